@@ -1,0 +1,28 @@
+# Compiler settings shared by every target of the project.
+add_library(texlift_options INTERFACE)
+target_compile_options(texlift_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+  -Wno-sign-conversion)
+if(TEXLIFT_WERROR)
+  target_compile_options(texlift_options INTERFACE -Werror)
+endif()
+
+if(WIN32)
+  # Windows XP SP3 is the oldest system the module meets; nothing newer may be imported.
+  target_compile_definitions(texlift_options INTERFACE _WIN32_WINNT=0x0501 WINVER=0x0501
+    WIN32_LEAN_AND_MEAN NOMINMAX)
+  # No MinGW runtime DLL may have to sit beside the binaries.
+  target_link_options(texlift_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+if(TEXLIFT_SANITIZE)
+  target_compile_options(texlift_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(texlift_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# texlift_library(NAME SOURCES...): a static library of the project.
+function(texlift_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC texlift_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,51 @@
+#pragma once
+// The catalogue file as the module reads it, one line at a time. The file is read the way a
+// Windows text-mode stream hands it to a line reader of 260 bytes, on every system alike:
+//   - CR LF reads as LF, a lone CR stays, and the first Ctrl-Z ends the file;
+//   - a line is at most 259 characters, its LF included; the rest of a longer line comes
+//     as a line of its own;
+//   - a NUL byte ends the line's text, though it still counts towards the 259.
+#include <cstddef>
+#include <cstdio>
+
+#include "catalogue/texture_catalogue.h"
+
+constexpr std::size_t kCatalogueLineChars = 259;
+
+struct CatalogueLine {
+  char text[kCatalogueLineChars + 1];  // what was read, NUL-terminated
+  std::size_t length;                  // characters read, NULs and LF included
+  unsigned lineNumber;                 // line of the file it comes from, from 1
+  bool continued;                      // the rest of a line longer than 259 characters
+};
+
+class CatalogueLineReader {
+ public:
+  explicit CatalogueLineReader(std::FILE* file) : file_(file) {}
+  CatalogueLineReader(const CatalogueLineReader&) = delete;
+  CatalogueLineReader& operator=(const CatalogueLineReader&) = delete;
+
+  // The next line; false when not a single character is left.
+  bool next(CatalogueLine& line);
+
+ private:
+  int rawByte();
+  int character();
+
+  std::FILE* file_;
+  unsigned char buffer_[8192];
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+  unsigned lineNumber_ = 1;
+  bool midLine_ = false;
+};
+
+enum class CatalogueLineKind {
+  skipped,         // begins with a semicolon, a space or LF
+  entry,           // a data line: entry filled in
+  noEqualsSign,    // a data line without an equals sign: no file name, no entry
+};
+
+// Reads one line by the catalogue's rules. entry is written only for CatalogueLineKind::entry.
+CatalogueLineKind parseCatalogueLine(const CatalogueLine& line, CatalogueEntry& entry);

@@ -1,0 +1,18 @@
+#include "module/texture_state.h"
+
+#include "platform/fatal_stop.h"
+#include "replace/fingerprint.h"
+#include "replace/texture_file.h"
+
+TextureState::TextureState() {
+  if (!catalogue.load("textures\\config.cfg")) fatalStop("Failed to load texture config");
+}
+
+std::uint32_t TextureState::textureFingerprint(const void* words,
+                                               std::int32_t byteCount) noexcept {
+  return ::textureFingerprint(words, byteCount);
+}
+
+void TextureState::loadReplacementTexture(const char* path, void* pixels) noexcept {
+  ::loadReplacementTexture(path, pixels);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "catalogue/texture_catalogue.h"
+#include "replace/lock_registry.h"
+
+// Everything of the module that outlives one call. Its members go in reverse order: the
+// catalogue first, then the lock registry, whose records are dropped without a call to
+// DirectDraw.
+class TextureState {
+ public:
+  // Reads textures\config.cfg; when it cannot be opened, takes the fatal stop.
+  TextureState();
+  TextureState(const TextureState&) = delete;
+  TextureState& operator=(const TextureState&) = delete;
+
+  static std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noexcept;
+  static void loadReplacementTexture(const char* path, void* pixels) noexcept;
+
+  LockRegistry lockRegistry;
+  TextureCatalogue catalogue;
+};
+
+// The one instance: the module's global object, built before its interceptions exist.
+TextureState& textureState();

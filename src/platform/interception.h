@@ -1,0 +1,10 @@
+#pragma once
+
+namespace platform {
+
+// Rewrites the routine at target into a jump to handler. The trampoline, through which the
+// routine's own code still runs, is stored in *slot before the jump can lead to handler;
+// on failure *slot is null and the routine is unchanged.
+void installInterception(void* target, void* handler, void** slot);
+
+}  // namespace platform

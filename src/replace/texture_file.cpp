@@ -1,0 +1,118 @@
+#include "replace/texture_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/fatal_stop.h"
+#include "platform/files.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct MemoryReleaser {
+  void operator()(unsigned char* memory) const { std::free(memory); }
+};
+
+constexpr std::size_t kCompressionAt = 30;
+constexpr std::size_t kBitCountAt = 28;
+constexpr std::size_t kWidthAt = 18;
+constexpr std::size_t kHeightAt = 22;
+constexpr std::size_t kMaskBytes = kTexturePixelOffset - kTextureHeaderBytes;
+
+std::int32_t read32(const unsigned char* bytes) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                   static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+std::int32_t read16(const unsigned char* bytes) { return bytes[0] | bytes[1] << 8; }
+
+void write32(unsigned char* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void write16(unsigned char* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<unsigned char>(value);
+  bytes[1] = static_cast<unsigned char>(value >> 8);
+}
+
+}  // namespace
+
+TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t bytes) noexcept {
+  if (bytes < kTextureHeaderBytes) {
+    return {TextureHeaderFault::shortHeader, static_cast<std::int32_t>(bytes)};
+  }
+  if (const std::int32_t v = read32(header + kCompressionAt); v != 3) {
+    return {TextureHeaderFault::compression, v};
+  }
+  if (const std::int32_t v = read16(header + kBitCountAt); v != 16) {
+    return {TextureHeaderFault::bitCount, v};
+  }
+  if (const std::int32_t v = read32(header + kWidthAt); v != kTextureSide) {
+    return {TextureHeaderFault::width, v};
+  }
+  if (const std::int32_t v = read32(header + kHeightAt); v != kTextureSide) {
+    return {TextureHeaderFault::height, v};
+  }
+  return {TextureHeaderFault::none, 0};
+}
+
+void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexcept {
+  std::memset(header, 0, sizeof header);
+  header[0] = 'B';
+  header[1] = 'M';
+  write32(header + 2, static_cast<std::uint32_t>(kTextureFileBytes));
+  write32(header + 10, static_cast<std::uint32_t>(kTexturePixelOffset));
+  write32(header + 14, 56);  // the info header with its masks
+  write32(header + kWidthAt, kTextureSide);
+  write32(header + kHeightAt, kTextureSide);
+  write16(header + 26, 1);
+  write16(header + kBitCountAt, 16);
+  write32(header + kCompressionAt, 3);
+  write32(header + 34, static_cast<std::uint32_t>(kTextureBytes));
+  write32(header + 54, 0x7C00);
+  write32(header + 58, 0x03E0);
+  write32(header + 62, 0x001F);
+  write32(header + 66, 0x8000);
+}
+
+void loadReplacementTexture(const char* path, void* pixels) noexcept {
+  const std::unique_ptr<unsigned char, MemoryReleaser> buffer(
+      static_cast<unsigned char*>(std::malloc(kTextureBytes)));
+  if (!buffer) return;
+  File file(platform::openFile(path, "rb"));
+  if (!file) return;
+
+  unsigned char header[kTextureHeaderBytes];
+  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
+  if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
+    fatalStop(kWrongFormatMessage);
+  }
+  unsigned char masks[kMaskBytes];
+  if (std::fread(masks, 1, sizeof masks, file.get()) != sizeof masks) return;
+  const std::size_t pixelBytes = std::fread(buffer.get(), 1, kTextureBytes, file.get());
+  file.reset();
+  std::memcpy(pixels, buffer.get(), pixelBytes);
+}
+
+void dumpTexture(const char* path, const void* pixels) noexcept {
+  unsigned char header[kTexturePixelOffset];
+  writeTextureFileHeader(header);
+  const File file(platform::openFile(path, "wb"));
+  if (!file) return;
+  std::fwrite(header, 1, sizeof header, file.get());
+  std::fwrite(pixels, 1, kTextureBytes, file.get());
+}
+
+void appendLog(const char* text) noexcept {
+  const File file(platform::openFile("logi.log", "at"));
+  if (!file) return;
+  std::fputs(text, file.get());
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Replacement texture files: one 1024x1024 picture of 16-bit pixels in a fixed form of the
+// Windows BMP format. Bytes 0-13 are the file header, 14-53 the info header, 54-69 four
+// masks (red, green, blue, alpha) and the pixel area starts at byte 70, first stored row at
+// the top of the surface. The reader looks only at biCompression (3), biBitCount (16),
+// biWidth (1024) and biHeight (1024), in that order, and always takes pixels from byte 70.
+#include <cstddef>
+#include <cstdint>
+
+#include "replace/texture_constants.h"
+
+constexpr std::size_t kTextureHeaderBytes = 54;
+constexpr std::size_t kTexturePixelOffset = 70;
+constexpr std::size_t kTextureFileBytes = kTexturePixelOffset + kTextureBytes;
+
+constexpr const char* kWrongFormatMessage = "Wrong bitmap format. Must be 1024x1024 16bpp";
+
+// The first header field that ends the game, in the order the reader tests them.
+enum class TextureHeaderFault { none, shortHeader, compression, bitCount, width, height };
+
+struct TextureHeaderCheck {
+  TextureHeaderFault fault;
+  std::int32_t value;  // the field as the file holds it (for a short header: bytes held)
+};
+
+TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t bytes) noexcept;
+
+// The 70 bytes that dumpTexture writes in front of the pixels: 1-5-5-5 masks declared.
+void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexcept;
+
+// Copies the file's pixel area over the kTextureBytes at pixels. A file that does not open,
+// or no memory for the working buffer, leaves the surface alone; a wrong header ends the
+// process with kWrongFormatMessage. Surface bytes that a short file does not hold keep what
+// they held.
+void loadReplacementTexture(const char* path, void* pixels) noexcept;
+
+// Writes the kTextureBytes at pixels as a texture file; a path that cannot be created
+// writes nothing.
+void dumpTexture(const char* path, const void* pixels) noexcept;
+
+// Appends text verbatim to logi.log in the current directory.
+void appendLog(const char* text) noexcept;
