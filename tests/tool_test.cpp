@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "child_process.h"
+#include "scratch.h"
+
+namespace {
+
+using testing_support::runChild;
+using testing_support::ScratchFolder;
+using testing_support::siblingProgram;
+using testing_support::WorkingDirectory;
+
+struct ToolCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string output;        // exactly, on standard output
+  std::string errorsHolding;  // a part of standard error
+};
+TEXLIFT_PRINTS_AS_NAME(ToolCase)
+
+const std::string kCatalogue =
+    "; pack\n"
+    "1f3a09c2 = brick_wall.bmp\n"
+    "b07e5d1 =\tgrass.bmp \r\r\n"
+    "0B07E5D1 = upper.bmp\n"
+    "e5f1=door.bmp\n"
+    "k\\1 = sub\\dir\x7F\xE9\x01.bmp\n"
+    "1f3a09c2 = never.bmp\n"
+    "keyonly\n";
+
+// The same table holds for the host build and for texlift.exe under Wine: the tool must print
+// the same bytes on both.
+const ToolCase kCases[] = {
+    {"key_of_whole_file", {"key", "abcdefgh.bin"}, 0, "4b7c8b91\n", ""},
+    {"key_ignores_remainder", {"key", "abcdefghij.bin"}, 0, "4b7c8b91\n", ""},
+    {"key_over_count", {"key", "abcdefghijkl.bin", "--count", "8"}, 0, "4b7c8b91\n", ""},
+    {"key_count_first", {"key", "--count", "12", "abcdefghijkl.bin"}, 0, "378fcca1\n", ""},
+    {"key_count_below_a_word", {"key", "abcdefghijkl.bin", "--count", "0"}, 0, "64636261\n", ""},
+    {"key_count_past_the_end", {"key", "abcdefghijkl.bin", "--count", "13"}, 2, "",
+     "more than the 12 bytes"},
+    {"key_count_not_a_number", {"key", "abcdefghijkl.bin", "--count", "-1"}, 2, "",
+     "whole number"},
+    {"key_short_file", {"key", "abc.bin"}, 2, "", "fewer than 4 bytes"},
+    {"key_missing_file", {"key", "missing.bin"}, 2, "", "cannot read 'missing.bin'"},
+    {"key_without_file", {"key"}, 2, "", "usage: texlift key"},
+    {"catalogue_entries_escaped", {"catalogue", "config.cfg"}, 0,
+     "1f3a09c2\tbrick_wall.bmp\n"
+     "b07e5d1\t\\tgrass.bmp \\r\n"
+     "0B07E5D1\tupper.bmp\n"
+     "e5f1=door.bmp\tdoor.bmp\n"
+     "k\\\\1\tsub\\\\dir\\x7f\\xe9\\x01.bmp\n"
+     "1f3a09c2\tnever.bmp\n",
+     ""},
+    {"catalogue_missing", {"catalogue", "missing.cfg"}, 2, "", "cannot open 'missing.cfg'"},
+    {"lookup_first_of_duplicates", {"lookup", "config.cfg", "1f3a09c2"}, 0, "brick_wall.bmp\n", ""},
+    {"lookup_escaped", {"lookup", "config.cfg", "b07e5d1"}, 0, "\\tgrass.bmp \\r\n", ""},
+    {"lookup_case_counts", {"lookup", "config.cfg", "0b07e5d1"}, 1, "", "not found"},
+    {"lookup_key_with_equals", {"lookup", "config.cfg", "e5f1"}, 1, "", "not found"},
+    {"lookup_missing_catalogue", {"lookup", "missing.cfg", "1"}, 2, "", "cannot open"},
+    {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "usage: texlift lookup"},
+    {"no_command", {}, 2, "", "no command"},
+    {"unknown_command", {"paint"}, 2, "", "unknown command 'paint'"},
+};
+
+class Tool : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(Tool, PrintsWhatTheModuleSees) {
+  const ToolCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("abcdefgh.bin", "abcdefgh");
+  folder.write("abcdefghij.bin", "abcdefghij");
+  folder.write("abcdefghijkl.bin", "abcdefghijkl");
+  folder.write("abc.bin", "abc");
+  folder.write("config.cfg", kCatalogue);
+  const WorkingDirectory inside(folder.path());
+  const auto child = runChild(siblingProgram("texlift"), c.arguments);
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.exitCode, c.exitCode) << child.errors;
+  EXPECT_EQ(child.output, c.output);
+  EXPECT_NE(child.errors.find(c.errorsHolding), std::string::npos) << child.errors;
+  if (c.exitCode == 2) {
+    EXPECT_EQ(child.errors.find('\n'), child.errors.size() - 1) << "one line: " << child.errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, Tool, ::testing::ValuesIn(kCases), testing_support::CaseName());
+
+TEST(Tool, EveryCommandHasHelp) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"key", "--help"}, {"catalogue", "--help"},
+        {"lookup", "--help"}}) {
+    const auto child = runChild(siblingProgram("texlift"), arguments);
+    EXPECT_EQ(child.exitCode, 0) << arguments.front();
+    EXPECT_EQ(child.output.rfind("usage: texlift", 0), 0u) << child.output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "command.h"
+
+namespace tool {
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "texlift: %s\n", message.c_str());
+  return kUsage;
+}
+
+bool wantsHelp(const Arguments& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") return true;
+  }
+  return false;
+}
+
+std::string escaped(const char* text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string result;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    switch (c) {
+      case '\\': result += "\\\\"; break;
+      case '\t': result += "\\t"; break;
+      case '\r': result += "\\r"; break;
+      case '\n': result += "\\n"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          result += "\\x";
+          result += kHex[c >> 4];
+          result += kHex[c & 0xF];
+        } else {
+          result += static_cast<char>(c);
+        }
+    }
+  }
+  return result;
+}
+
+}  // namespace tool
