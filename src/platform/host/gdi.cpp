@@ -26,6 +26,8 @@ BOOL stretchBlt(HDC destination, int destinationLeft, int destinationTop, int de
                 int destinationHeight, HDC source, int sourceLeft, int sourceTop, int sourceWidth,
                 int sourceHeight, DWORD rasterOperation) {
   if (destination == nullptr || source == nullptr || rasterOperation != SRCCOPY) return FALSE;
+  // A device context without pixels stands for one on which GDI refuses to blit.
+  if (destination->pixels == nullptr || source->pixels == nullptr) return FALSE;
   if (destination->bitsPerPixel != source->bitsPerPixel || destination->bitsPerPixel % 8 != 0) {
     return FALSE;
   }
