@@ -58,14 +58,14 @@ DirectDrawRecord record;
 HRESULT TEXLIFT_METHOD recordingCreateSurface(IDirectDraw* directDraw,
                                               DDSURFACEDESC* description,
                                               IDirectDrawSurface** surface, IUnknown* outer) {
-  record.creates.push_back({directDraw, description, description ? description->dwWidth : 0,
+  if (record.keepCalls) record.creates.push_back({directDraw, description, description ? description->dwWidth : 0,
                             description ? description->dwHeight : 0, surface, outer});
   return record.createResult;
 }
 
 HRESULT TEXLIFT_METHOD recordingLock(IDirectDrawSurface* surface, RECT* rectangle,
                                      DDSURFACEDESC* description, DWORD flags, HANDLE event) {
-  record.locks.push_back({surface, rectangle, description, flags, event});
+  if (record.keepCalls) record.locks.push_back({surface, rectangle, description, flags, event});
   DoubleSurface* owner = doubleOf(surface);
   if (owner == nullptr) return DDERR_INVALIDPARAMS;
   const LockScript& script = owner->lock;
@@ -81,6 +81,7 @@ HRESULT TEXLIFT_METHOD recordingLock(IDirectDrawSurface* surface, RECT* rectangl
 }
 
 HRESULT TEXLIFT_METHOD recordingUnlock(IDirectDrawSurface* surface, void* rectangle) {
+  if (!record.keepCalls) return record.unlockResult;
   DoubleSurface* owner = doubleOf(surface);
   record.unlocks.push_back({surface, rectangle,
                             owner != nullptr ? owner->snapshot() : std::vector<unsigned char>{}});

@@ -117,6 +117,7 @@ struct DirectDrawRecord {
   std::vector<UnlockCall> unlocks;
   HRESULT createResult = DD_OK;
   HRESULT unlockResult = DD_OK;
+  bool keepCalls = true;  // off: the trampolines only answer, as for a benchmark
 };
 
 // Points the three trampoline slots at recording stand-ins and clears the record.

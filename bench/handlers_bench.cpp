@@ -1,0 +1,131 @@
+// What an unlock costs on each path, beside the least that path could cost.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddraw_double.h"
+#include "module/texture_state.h"
+#include "replace/fingerprint.h"
+#include "replace/handlers.h"
+#include "replace/texture_file.h"
+#include "scratch.h"
+#include "test_texture_state.h"
+
+namespace {
+
+using namespace testing_support;
+
+void drawPicture(DoubleSurface& surface) {
+  for (int y = 0; y < 256; ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(surface.pixels() + y * 2048);
+    for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint16_t>((x * 7 + y * 3) & 0x7FFF);
+  }
+}
+
+std::string keyOf(const void* pixels) {
+  char key[kKeyTextSize];
+  writeKeyText(textureFingerprint(pixels, kTextureBytes), key);
+  return key;
+}
+
+// A game folder whose catalogue holds the surface's key, with a file holding the same
+// picture, so that every unlock finds it again; and other entries before it.
+struct Game {
+  ScratchFolder folder;
+  std::optional<WorkingDirectory> inside;
+  DoubleSurface surface;
+  DoubleSurface others[4];
+
+  explicit Game(bool catalogued) {
+    drawPicture(surface);
+    std::string catalogue;
+    for (int i = 0; i < 100; ++i) catalogue += std::to_string(1000000 + i) + " = other.bmp\n";
+    if (catalogued) catalogue += keyOf(surface.pixels()) + " = same.bmp\n";
+    folder.write("textures/config.cfg", catalogue);
+    unsigned char header[kTexturePixelOffset];
+    writeTextureFileHeader(header);
+    folder.write("textures/same.bmp",
+                 std::string(reinterpret_cast<char*>(header), sizeof header) +
+                     std::string(reinterpret_cast<char*>(surface.pixels()), kTextureBytes));
+    inside.emplace(folder.path());
+    buildTextureState();
+    recordDirectDraw().keepCalls = false;
+    // A few other surfaces stay locked, as in a game that streams textures.
+    for (DoubleSurface& other : others) lock(other);
+  }
+  ~Game() {
+    dropTextureState();
+    inside.reset();
+  }
+  static void lock(DoubleSurface& s) {
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof description;
+    onLock(s.surface(), nullptr, &description, 0, nullptr);
+  }
+};
+
+void UnlockPassThrough(benchmark::State& state) {
+  Game game(false);
+  for (auto _ : state) benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
+}
+
+void RegistrySearch(benchmark::State& state) {
+  Game game(false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureState().lockRegistry.find(game.surface.surface()));
+  }
+}
+
+void LockUnlockMiss(benchmark::State& state) {
+  Game game(false);
+  for (auto _ : state) {
+    Game::lock(game.surface);
+    benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
+  }
+}
+
+void FingerprintAndCopy(benchmark::State& state) {
+  Game game(false);
+  std::vector<unsigned char> other(kTextureBytes);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+    std::memcpy(game.surface.pixels(), other.data(), kTextureBytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+void LockUnlockHit(benchmark::State& state) {
+  Game game(true);
+  for (auto _ : state) {
+    Game::lock(game.surface);
+    benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
+  }
+}
+
+void FingerprintReadAndCopy(benchmark::State& state) {
+  Game game(true);
+  std::vector<unsigned char> file(kTextureFileBytes);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+    std::FILE* in = std::fopen("textures/same.bmp", "rb");
+    benchmark::DoNotOptimize(std::fread(file.data(), 1, file.size(), in));
+    std::fclose(in);
+    std::memcpy(game.surface.pixels(), file.data() + kTexturePixelOffset, kTextureBytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(UnlockPassThrough);
+BENCHMARK(RegistrySearch);
+BENCHMARK(LockUnlockMiss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintAndCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LockUnlockHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintReadAndCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
