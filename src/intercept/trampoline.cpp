@@ -1,0 +1,122 @@
+#include "intercept/trampoline.h"
+
+#include <cstring>
+
+#include "intercept/decoder.h"
+
+namespace intercept {
+namespace {
+
+std::int32_t relative(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 1) return static_cast<std::int8_t>(bytes[0]);
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | bytes[i];
+  return static_cast<std::int32_t>(value);
+}
+
+void put32(std::uint8_t* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Bytes an instruction takes in the trampoline.
+std::size_t movedSize(const Instruction& instruction) {
+  switch (instruction.flow) {
+    case Flow::conditionalShort:
+    case Flow::conditionalNear: return 6;  // 0F 8x rel32
+    case Flow::callNear: return 5;         // E8 rel32
+    default: return instruction.length;
+  }
+}
+
+}  // namespace
+
+void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32_t to) {
+  jump[0] = 0xE9;
+  put32(jump + 1, to - (from + static_cast<std::uint32_t>(kJumpBytes)));
+}
+
+Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uint32_t codeAddress,
+                       std::uint8_t* out, std::size_t capacity, std::uint32_t outAddress,
+                       TrampolinePlan& plan) {
+  plan = TrampolinePlan{};
+  Instruction moved[kJumpBytes];
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  while (offset < kJumpBytes) {
+    Instruction& instruction = moved[plan.instructions];
+    if (!decodeInstruction(code + offset, available - offset, instruction)) {
+      return Status::cannotMove;
+    }
+    switch (instruction.flow) {
+      case Flow::returns:
+      case Flow::jumpShort:
+      case Flow::jumpNear:
+      case Flow::jumpIndirect: return Status::endsTooSoon;
+      case Flow::loopShort: return Status::cannotMove;
+      case Flow::callNear:
+      case Flow::callIndirect:
+        // Its return address would lie inside the jump that replaces it.
+        if (offset + instruction.length < kJumpBytes) return Status::cannotMove;
+        break;
+      default: break;
+    }
+    if (instruction.relativeSize == 2) return Status::cannotMove;  // 16-bit branches
+    plan.routineOffset[plan.instructions] = static_cast<std::uint8_t>(offset);
+    plan.trampolineOffset[plan.instructions] = static_cast<std::uint8_t>(size);
+    ++plan.instructions;
+    offset += instruction.length;
+    size += movedSize(instruction);
+  }
+  plan.movedBytes = static_cast<std::uint8_t>(offset);
+  if (size + kJumpBytes > capacity) return Status::cannotMove;
+
+  std::size_t at = 0;
+  for (std::uint8_t i = 0; i < plan.instructions; ++i) {
+    const Instruction& instruction = moved[i];
+    const std::uint8_t* source = code + plan.routineOffset[i];
+    if (instruction.relativeSize == 0) {
+      std::memcpy(out + at, source, instruction.length);
+      at += instruction.length;
+      continue;
+    }
+    const std::uint32_t next = codeAddress + plan.routineOffset[i] + instruction.length;
+    std::uint32_t target = next + static_cast<std::uint32_t>(relative(
+                                      source + instruction.relativeOffset, instruction.relativeSize));
+    // A branch into the moved instructions goes to their copy.
+    const std::uint32_t into = target - codeAddress;
+    if (into < plan.movedBytes) {
+      std::uint8_t k = 0;
+      while (k < plan.instructions && plan.routineOffset[k] != into) ++k;
+      if (k == plan.instructions) return Status::cannotMove;
+      target = outAddress + plan.trampolineOffset[k];
+    }
+    if (instruction.flow == Flow::callNear) {
+      out[at++] = 0xE8;
+    } else {
+      out[at++] = 0x0F;
+      out[at++] = static_cast<std::uint8_t>(0x80 | (instruction.opcode & 0x0F));
+    }
+    put32(out + at, target - (outAddress + static_cast<std::uint32_t>(at) + 4));
+    at += 4;
+  }
+  std::uint8_t back[kJumpBytes];
+  writeJump(back, outAddress + static_cast<std::uint32_t>(at), codeAddress + plan.movedBytes);
+  std::memcpy(out + at, back, sizeof back);
+  at += sizeof back;
+  plan.size = static_cast<std::uint8_t>(at);
+  return Status::ok;
+}
+
+const char* describe(Status status) {
+  switch (status) {
+    case Status::ok: return "installed";
+    case Status::unreadable: return "the code cannot be read";
+    case Status::endsTooSoon: return "a jump or a return begins within the first 5 bytes";
+    case Status::cannotMove: return "an instruction there cannot be moved";
+    case Status::noMemory: return "no executable memory for the trampoline";
+    case Status::notWritable: return "the code cannot be made writable";
+  }
+  return "unknown status";
+}
+
+}  // namespace intercept

@@ -1,0 +1,35 @@
+#pragma once
+// Builds a trampoline: the whole instructions that cover a routine's first 5 bytes, moved
+// and relocated, then a jump back to the first instruction after them. Plain code over
+// addresses given as numbers, so that it runs and is tested anywhere.
+#include <cstddef>
+#include <cstdint>
+
+#include "intercept/intercept.h"
+
+namespace intercept {
+
+constexpr std::size_t kJumpBytes = 5;
+// Room enough for the worst case: four 1-byte instructions widened to 6 bytes each, one of
+// 15 bytes, and the jump back.
+constexpr std::size_t kTrampolineCapacity = 64;
+
+struct TrampolinePlan {
+  std::uint8_t movedBytes = 0;    // bytes of the routine whose instructions were moved
+  std::uint8_t size = 0;          // bytes of the trampoline
+  std::uint8_t instructions = 0;  // moved instructions
+  // Where each moved instruction starts, in the routine and in the trampoline.
+  std::uint8_t routineOffset[kJumpBytes] = {};
+  std::uint8_t trampolineOffset[kJumpBytes] = {};
+};
+
+// code: the routine's bytes, `available` of them readable, lying at codeAddress. out: room
+// for `capacity` bytes, which will lie at outAddress. Writes nothing past out + capacity.
+Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uint32_t codeAddress,
+                       std::uint8_t* out, std::size_t capacity, std::uint32_t outAddress,
+                       TrampolinePlan& plan);
+
+// The 5 bytes of a jump from `from` to `to`.
+void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32_t to);
+
+}  // namespace intercept

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "case_name.h"
+#include "intercept/trampoline.h"
+
+namespace {
+
+using intercept::Status;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kRoutine = 0x10000000;
+constexpr std::uint32_t kTrampoline = 0x20000000;
+
+Bytes rel32(std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t value = to - from;
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The jump back from trampoline offset `at` to the routine's byte `to`.
+Bytes jumpBack(std::uint32_t at, std::uint32_t to) {
+  return join({{0xE9}, rel32(kTrampoline + at + 5, kRoutine + to)});
+}
+
+struct BuildCase {
+  const char* name;
+  Bytes routine;
+  Status status;
+  int moved;          // bytes of the routine moved
+  Bytes trampoline;   // what the trampoline holds
+};
+TEXLIFT_PRINTS_AS_NAME(BuildCase)
+
+const BuildCase kBuilds[] = {
+    {"hot_patch_prologue", {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10}, Status::ok, 5,
+     join({{0x8B, 0xFF, 0x55, 0x8B, 0xEC}, jumpBack(5, 5)})},
+    {"push_ebp_then_long_sub", {0x55, 0x81, 0xEC, 0, 1, 0, 0, 0xC3}, Status::ok, 7,
+     join({{0x55, 0x81, 0xEC, 0, 1, 0, 0}, jumpBack(7, 7)})},
+    {"call_rel32_re_aimed", join({{0xE8}, rel32(kRoutine + 5, 0x10001000), {0xC3}}), Status::ok, 5,
+     join({{0xE8}, rel32(kTrampoline + 5, 0x10001000), jumpBack(5, 5)})},
+    {"jcc_rel8_widened", {0x85, 0xC9, 0x74, 0x04, 0x8D, 0x41, 0x01, 0xC3}, Status::ok, 7,
+     join({{0x85, 0xC9, 0x0F, 0x84}, rel32(kTrampoline + 8, kRoutine + 8), {0x8D, 0x41, 0x01},
+           jumpBack(11, 7)})},
+    {"jcc_hint_dropped", {0x3E, 0x74, 0x10, 0x90, 0x90, 0x90}, Status::ok, 5,
+     join({{0x0F, 0x84}, rel32(kTrampoline + 6, kRoutine + 0x13), {0x90, 0x90}, jumpBack(8, 5)})},
+    {"jcc_rel32_re_aimed", join({{0x0F, 0x85}, rel32(kRoutine + 6, 0x0FFFF000), {0xC3}}), Status::ok, 6,
+     join({{0x0F, 0x85}, rel32(kTrampoline + 6, 0x0FFFF000), jumpBack(6, 6)})},
+    {"jcc_into_the_moved_bytes_goes_to_the_copy", {0x85, 0xC9, 0x74, 0x00, 0x40, 0x40}, Status::ok, 5,
+     join({{0x85, 0xC9, 0x0F, 0x84}, rel32(kTrampoline + 8, kTrampoline + 8), {0x40},
+           jumpBack(9, 5)})},
+    {"call_through_pointer_moves", {0xFF, 0x15, 1, 2, 3, 4, 0xC3}, Status::ok, 6,
+     join({{0xFF, 0x15, 1, 2, 3, 4}, jumpBack(6, 6)})},
+    {"leading_ret", {0xC3, 0x90, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
+    {"leading_ret_imm16", {0xC2, 0x04, 0x00, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
+    {"leading_jmp_rel8", {0xEB, 0x03, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
+    {"leading_jmp_rel32", {0xE9, 1, 0, 0, 0, 0x90}, Status::endsTooSoon, 0, {}},
+    {"jmp_within_five", {0x55, 0x8B, 0xEC, 0xEB, 0x00, 0x90}, Status::endsTooSoon, 0, {}},
+    {"ret_within_five", {0x55, 0x8B, 0xEC, 0xC3, 0x90}, Status::endsTooSoon, 0, {}},
+    {"indirect_jump", {0xFF, 0x25, 1, 2, 3, 4}, Status::endsTooSoon, 0, {}},
+    {"loop_refused", {0xE2, 0xFE, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
+    {"jecxz_refused", {0x90, 0xE3, 0x02, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
+    {"short_call_returns_inside_the_jump", {0x55, 0xFF, 0xD0, 0x90, 0x90}, Status::cannotMove, 0, {}},
+    {"undecodable", {0x0F, 0x0F, 0xC1, 0x9E, 0x90}, Status::cannotMove, 0, {}},
+    {"jcc_into_the_middle_of_an_instruction", {0x74, 0x01, 0x8B, 0xFF, 0x90}, Status::cannotMove, 0, {}},
+    {"routine_cut_short", {0x55, 0x8B, 0xEC}, Status::cannotMove, 0, {}},
+};
+
+class TrampolineBuild : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(TrampolineBuild, MovesWholeInstructionsAndJumpsBack) {
+  const BuildCase& c = GetParam();
+  const Bytes routine = c.routine;  // exactly as long as given, so reading past it is caught
+  std::uint8_t out[intercept::kTrampolineCapacity + 8];
+  std::memset(out, 0xCC, sizeof out);
+  intercept::TrampolinePlan plan;
+  const Status status = intercept::buildTrampoline(routine.data(), routine.size(), kRoutine, out,
+                                                   intercept::kTrampolineCapacity, kTrampoline, plan);
+  ASSERT_EQ(status, c.status) << intercept::describe(status);
+  for (std::size_t i = intercept::kTrampolineCapacity; i < sizeof out; ++i) {
+    EXPECT_EQ(out[i], 0xCC) << "written past the trampoline's room at " << i;
+  }
+  if (status != Status::ok) return;
+  EXPECT_EQ(plan.movedBytes, c.moved);
+  EXPECT_EQ(Bytes(out, out + plan.size), c.trampoline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trampoline, TrampolineBuild, ::testing::ValuesIn(kBuilds),
+                         testing_support::CaseName());
+
+TEST(Trampoline, MapsEveryMovedInstructionForThreadsCaughtInside) {
+  const Bytes routine = {0x8B, 0xFF, 0x74, 0x02, 0x55, 0x8B, 0xEC};
+  std::uint8_t out[intercept::kTrampolineCapacity];
+  intercept::TrampolinePlan plan;
+  ASSERT_EQ(intercept::buildTrampoline(routine.data(), routine.size(), kRoutine, out, sizeof out,
+                                       kTrampoline, plan),
+            Status::ok);
+  ASSERT_EQ(plan.instructions, 3);
+  const int routineOffsets[] = {0, 2, 4};
+  const int trampolineOffsets[] = {0, 2, 8};  // the jcc grew from 2 bytes to 6
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plan.routineOffset[i], routineOffsets[i]);
+    EXPECT_EQ(plan.trampolineOffset[i], trampolineOffsets[i]);
+  }
+}
+
+TEST(Trampoline, TooLittleRoomIsRefusedWithoutWritingPastIt) {
+  const Bytes routine = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
+  std::uint8_t out[16];
+  std::memset(out, 0xCC, sizeof out);
+  intercept::TrampolinePlan plan;
+  EXPECT_EQ(intercept::buildTrampoline(routine.data(), routine.size(), kRoutine, out, 9, kTrampoline,
+                                       plan),
+            Status::cannotMove);
+  for (std::uint8_t b : out) EXPECT_EQ(b, 0xCC);
+}
+
+TEST(Trampoline, AddressesWrapAroundTheTopOfMemory) {
+  const std::uint32_t routineAt = 0xFFFFFFF0;
+  const Bytes routine = join({{0xE8}, rel32(routineAt + 5, 0x00000100)});
+  std::uint8_t out[intercept::kTrampolineCapacity];
+  intercept::TrampolinePlan plan;
+  ASSERT_EQ(intercept::buildTrampoline(routine.data(), routine.size(), routineAt, out, sizeof out,
+                                       0x00001000, plan),
+            Status::ok);
+  EXPECT_EQ(Bytes(out + 1, out + 5), rel32(0x00001000 + 5, 0x00000100));
+}
+
+}  // namespace
