@@ -11,6 +11,7 @@ enum class Status {
   cannotMove,   // an instruction there the kit cannot decode or relocate
   noMemory,     // no executable memory for the trampoline
   notWritable,  // the routine's code could not be made writable
+  threadsNotHeld,  // the process's other threads could not all be held for the write
 };
 
 // Installs handler in place of the routine at target. An indirect jump through a readable

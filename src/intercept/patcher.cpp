@@ -1,0 +1,144 @@
+#include "intercept/patcher.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
+namespace intercept::detail {
+namespace {
+
+long moved = 0;
+
+// Every other thread of the process, suspended for as long as this lives. Memory for the
+// list is taken before any thread stops: a held thread may own the heap's lock.
+class OtherThreads {
+ public:
+  OtherThreads() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    const DWORD process = GetCurrentProcessId();
+    const DWORD self = GetCurrentThreadId();
+    std::size_t listed = 0;
+    forEachThread(snapshot, process, self, [&](DWORD) { ++listed; });
+    threads_ = static_cast<HANDLE*>(
+        HeapAlloc(GetProcessHeap(), 0, (listed > 0 ? listed : 1) * sizeof(HANDLE)));
+    if (threads_ != nullptr) {
+      held_ = true;
+      forEachThread(snapshot, process, self, [&](DWORD id) {
+        if (count_ == listed) return;
+        const HANDLE thread = OpenThread(
+            THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
+        if (thread == nullptr) return;  // gone since the snapshot
+        if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+          CloseHandle(thread);
+          held_ = false;
+          return;
+        }
+        threads_[count_++] = thread;
+      });
+    }
+    CloseHandle(snapshot);
+  }
+
+  ~OtherThreads() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      ResumeThread(threads_[i]);
+      CloseHandle(threads_[i]);
+    }
+    if (threads_ != nullptr) HeapFree(GetProcessHeap(), 0, threads_);
+  }
+
+  OtherThreads(const OtherThreads&) = delete;
+  OtherThreads& operator=(const OtherThreads&) = delete;
+
+  bool held() const { return held_; }
+  std::size_t count() const { return count_; }
+  HANDLE operator[](std::size_t i) const { return threads_[i]; }
+
+ private:
+  template <class Visit>
+  static void forEachThread(HANDLE snapshot, DWORD process, DWORD self, Visit visit) {
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
+        visit(entry.th32ThreadID);
+      }
+      entry.dwSize = sizeof entry;
+    }
+  }
+
+  HANDLE* threads_ = nullptr;
+  std::size_t count_ = 0;
+  bool held_ = false;
+};
+
+// A thread stopped part-way through the moved instructions goes on at the same instruction
+// in the trampoline; one at the very start runs the jump, as every later caller does.
+void moveOutOfTheWay(HANDLE thread, std::uint8_t* routine, const TrampolinePlan& plan,
+                     std::uint8_t* trampoline) {
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  if (!GetThreadContext(thread, &context)) return;
+  const std::uintptr_t offset = context.Eip - reinterpret_cast<std::uintptr_t>(routine);
+  if (offset == 0 || offset >= plan.movedBytes) return;
+  for (std::uint8_t i = 0; i < plan.instructions; ++i) {
+    if (plan.routineOffset[i] == offset) {
+      context.Eip = reinterpret_cast<DWORD>(trampoline + plan.trampolineOffset[i]);
+      if (SetThreadContext(thread, &context)) ++moved;
+      return;
+    }
+  }
+}
+
+// The 5 bytes in one locked write when they share an aligned 8-byte word, so that even a
+// thread started after the others were held sees either the old bytes or the new ones.
+void storeJump(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes]) {
+  const auto address = reinterpret_cast<std::uintptr_t>(routine);
+  if ((address & 7) + kJumpBytes > 8) {
+    std::memcpy(routine, jump, kJumpBytes);
+    return;
+  }
+  auto* word = reinterpret_cast<std::uint64_t*>(address & ~std::uintptr_t{7});
+  const std::size_t shift = address & 7;
+  std::uint64_t expected = __atomic_load_n(word, __ATOMIC_RELAXED);
+  for (;;) {
+    std::uint64_t replacement = expected;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&replacement) + shift, jump, kJumpBytes);
+    if (__atomic_compare_exchange_n(word, &expected, replacement, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_RELAXED)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Status writeJumpOver(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes],
+                     const TrampolinePlan& plan, std::uint8_t* trampoline) {
+  DWORD previous = 0;
+  if (!VirtualProtect(routine, kJumpBytes, PAGE_EXECUTE_READWRITE, &previous)) {
+    return Status::notWritable;
+  }
+  Status status = Status::ok;
+  {
+    const OtherThreads others;
+    if (others.held()) {
+      for (std::size_t i = 0; i < others.count(); ++i) {
+        moveOutOfTheWay(others[i], routine, plan, trampoline);
+      }
+      storeJump(routine, jump);
+      FlushInstructionCache(GetCurrentProcess(), routine, kJumpBytes);
+    } else {
+      status = Status::threadsNotHeld;
+    }
+  }
+  DWORD ignored = 0;
+  VirtualProtect(routine, kJumpBytes, previous, &ignored);
+  return status;
+}
+
+long threadsMoved() { return moved; }
+
+}  // namespace intercept::detail

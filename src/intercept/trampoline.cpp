@@ -115,6 +115,7 @@ const char* describe(Status status) {
     case Status::cannotMove: return "an instruction there cannot be moved";
     case Status::noMemory: return "no executable memory for the trampoline";
     case Status::notWritable: return "the code cannot be made writable";
+    case Status::threadsNotHeld: return "the other threads could not be held";
   }
   return "unknown status";
 }

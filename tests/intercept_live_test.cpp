@@ -1,0 +1,229 @@
+// The kit on real code in a real Windows process: routines built at run time in executable
+// memory, intercepted, called directly and through their trampolines.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "intercept/intercept.h"
+#include "intercept/patcher.h"
+
+namespace {
+
+using intercept::Status;
+using Bytes = std::vector<std::uint8_t>;
+
+// Fresh executable memory holding code, with int3 padding around it; never freed, since an
+// intercepted routine stays intercepted.
+std::uint8_t* routine(const Bytes& code) {
+  auto* page = static_cast<std::uint8_t*>(
+      VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+  std::memset(page, 0xCC, 4096);
+  std::memcpy(page + 16, code.data(), code.size());
+  FlushInstructionCache(GetCurrentProcess(), page, 4096);
+  return page + 16;
+}
+
+Bytes rel32(const void* from, const void* to) {
+  const auto value = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(to) -
+                                                reinterpret_cast<std::uintptr_t>(from));
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+Bytes bytesAt(const std::uint8_t* code, std::size_t size) { return Bytes(code, code + size); }
+
+void* jumpTarget(const std::uint8_t* code) {
+  std::int32_t relative;
+  std::memcpy(&relative, code + 1, 4);
+  return const_cast<std::uint8_t*>(code) + 5 + relative;
+}
+
+// int __stdcall add(int a, int b) with a hot-patch prologue.
+const Bytes kHotPatchAdd = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08,
+                            0x03, 0x45, 0x0C, 0x5D, 0xC2, 0x08, 0x00};
+
+using Add = int(__stdcall*)(int, int);
+Add addTrampoline = nullptr;
+int __stdcall addPlusThousand(int a, int b) { return addTrampoline(a, b) + 1000; }
+
+TEST(InterceptLive, HotPatchPrologue) {
+  std::uint8_t* code = routine(kHotPatchAdd);
+  const auto add = reinterpret_cast<Add>(code);
+  ASSERT_EQ(add(2, 3), 5);
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&addPlusThousand),
+                               reinterpret_cast<void**>(&addTrampoline)),
+            Status::ok);
+  ASSERT_NE(addTrampoline, nullptr);
+  EXPECT_EQ(code[0], 0xE9);
+  EXPECT_EQ(jumpTarget(code), reinterpret_cast<void*>(&addPlusThousand));
+  EXPECT_EQ(bytesAt(code + 5, 10), Bytes(kHotPatchAdd.begin() + 5, kHotPatchAdd.end()))
+      << "only the first 5 bytes change";
+  EXPECT_EQ(add(2, 3), 1005) << "the routine now runs the handler";
+  EXPECT_EQ(addTrampoline(2, 3), 5) << "the trampoline runs the untouched routine";
+  EXPECT_EQ(addTrampoline(-7, 7), 0);
+}
+
+Add thunkTrampoline = nullptr;
+int __stdcall thunkHandler(int a, int b) { return thunkTrampoline(a, b) * 100; }
+
+TEST(InterceptLive, IndirectJumpIsFollowedOnce) {
+  std::uint8_t* add = routine(kHotPatchAdd);
+  void** cell = static_cast<void**>(
+      VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  *cell = add;
+  Bytes thunkCode = {0xFF, 0x25};
+  const auto cellAddress = reinterpret_cast<std::uintptr_t>(cell);
+  for (int i = 0; i < 4; ++i) thunkCode.push_back(static_cast<std::uint8_t>(cellAddress >> (8 * i)));
+  std::uint8_t* thunk = routine(thunkCode);
+  ASSERT_EQ(intercept::install(thunk, reinterpret_cast<void*>(&thunkHandler),
+                               reinterpret_cast<void**>(&thunkTrampoline)),
+            Status::ok);
+  EXPECT_EQ(bytesAt(thunk, 6), thunkCode) << "the jump through the pointer is left alone";
+  EXPECT_EQ(add[0], 0xE9) << "its destination is rewritten";
+  EXPECT_EQ(reinterpret_cast<Add>(thunk)(2, 3), 500);
+  EXPECT_EQ(thunkTrampoline(2, 3), 5);
+}
+
+using Unary = int(__stdcall*)(int);
+Unary callTrampoline = nullptr;
+int __stdcall callHandler(int x) { return callTrampoline(x) * 10; }
+
+TEST(InterceptLive, CallRel32InTheFirstFiveBytes) {
+  std::uint8_t* seven = routine({0xB8, 0x07, 0x00, 0x00, 0x00, 0xC3});  // mov eax, 7; ret
+  std::uint8_t* code = routine({0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+  // call seven; add eax, [esp+4]; ret 4
+  Bytes body = {0xE8};
+  const Bytes displacement = rel32(code + 5, seven);
+  body.insert(body.end(), displacement.begin(), displacement.end());
+  body.insert(body.end(), {0x03, 0x44, 0x24, 0x04, 0xC2, 0x04, 0x00});
+  DWORD previous;
+  VirtualProtect(code, body.size(), PAGE_EXECUTE_READWRITE, &previous);
+  std::memcpy(code, body.data(), body.size());
+  FlushInstructionCache(GetCurrentProcess(), code, body.size());
+  const auto f = reinterpret_cast<Unary>(code);
+  ASSERT_EQ(f(5), 12);
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&callHandler),
+                               reinterpret_cast<void**>(&callTrampoline)),
+            Status::ok);
+  EXPECT_EQ(f(5), 120);
+  EXPECT_EQ(callTrampoline(5), 12) << "the moved call still reaches its routine";
+}
+
+using Fast = int(__fastcall*)(int);
+Fast jccTrampoline = nullptr;
+int __fastcall jccHandler(int x) { return jccTrampoline(x) + 1000; }
+
+TEST(InterceptLive, ConditionalJumpInTheFirstFiveBytes) {
+  // test ecx, ecx; jz +4; lea eax, [ecx+1]; ret; mov eax, 99; ret
+  const Bytes code = {0x85, 0xC9, 0x74, 0x04, 0x8D, 0x41, 0x01, 0xC3,
+                      0xB8, 0x63, 0x00, 0x00, 0x00, 0xC3};
+  std::uint8_t* at = routine(code);
+  const auto f = reinterpret_cast<Fast>(at);
+  ASSERT_EQ(f(0), 99);
+  ASSERT_EQ(f(5), 6);
+  ASSERT_EQ(intercept::install(at, reinterpret_cast<void*>(&jccHandler),
+                               reinterpret_cast<void**>(&jccTrampoline)),
+            Status::ok);
+  EXPECT_EQ(f(0), 1099);
+  EXPECT_EQ(f(5), 1006);
+  EXPECT_EQ(jccTrampoline(0), 99) << "the widened jump is taken to the same place";
+  EXPECT_EQ(jccTrampoline(5), 6);
+}
+
+int __stdcall neverRuns(int, int) { return -1; }
+
+struct RefusedCase {
+  const char* name;
+  Bytes code;
+  Status status;
+};
+
+TEST(InterceptLive, RoutinesThatCannotBeMovedAreLeftAlone) {
+  const RefusedCase cases[] = {
+      {"leading ret", {0xC3, 0x90, 0x90, 0x90, 0x90, 0x90}, Status::endsTooSoon},
+      {"leading jmp rel8", {0xEB, 0x03, 0x90, 0x90, 0x90, 0xC3}, Status::endsTooSoon},
+      {"leading jmp rel32", {0xE9, 0x00, 0x00, 0x00, 0x00, 0xC3}, Status::endsTooSoon},
+      {"loop", {0xE2, 0xFE, 0x90, 0x90, 0x90, 0xC3}, Status::cannotMove},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t* code = routine(c.code);
+    void* slot = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(intercept::install(code, reinterpret_cast<void*>(&neverRuns), &slot), c.status);
+    EXPECT_EQ(slot, nullptr) << "a failed install leaves the slot empty";
+    EXPECT_EQ(bytesAt(code, c.code.size()), c.code) << "and the routine unchanged";
+  }
+}
+
+TEST(InterceptLive, UnreadableCodeIsRefused) {
+  void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+  void* slot = nullptr;
+  EXPECT_EQ(intercept::install(page, reinterpret_cast<void*>(&neverRuns), &slot),
+            Status::unreadable);
+  EXPECT_EQ(slot, nullptr);
+  std::uint8_t* code = routine(kHotPatchAdd);
+  EXPECT_EQ(intercept::install(code, page, &slot), Status::unreadable);
+  EXPECT_EQ(bytesAt(code, kHotPatchAdd.size()), kHotPatchAdd);
+}
+
+// --- A thread calls the routine in a tight loop while it is intercepted ---------------------
+
+using Nullary = int (*)();
+Nullary hammerTrampoline = nullptr;
+int hammerHandler() { return hammerTrampoline() + 1; }
+
+struct Hammer {
+  Nullary target;
+  volatile LONG stop = 0;
+  volatile LONG calls = 0;
+  volatile LONG intercepted = 0;
+  volatile LONG wrong = 0;
+};
+
+DWORD WINAPI hammer(void* argument) {
+  auto* h = static_cast<Hammer*>(argument);
+  while (!h->stop) {
+    const int result = h->target();
+    if (result == 2) InterlockedIncrement(&h->intercepted);
+    else if (result != 1) InterlockedIncrement(&h->wrong);
+    InterlockedIncrement(&h->calls);
+  }
+  return 0;
+}
+
+// One round: a fresh routine, a thread hammering it, the install in the middle of it.
+void interceptUnderFire() {
+  // mov edi, edi; push ebp; mov ebp, esp; mov eax, 1; pop ebp; ret
+  std::uint8_t* code = routine({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 0x01, 0x00, 0x00, 0x00,
+                                0x5D, 0xC3});
+  Hammer h{reinterpret_cast<Nullary>(code)};
+  const HANDLE thread = CreateThread(nullptr, 0, hammer, &h, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (h.calls < 200) Sleep(0);
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&hammerHandler),
+                               reinterpret_cast<void**>(&hammerTrampoline)),
+            Status::ok);
+  const LONG after = h.calls;
+  while (h.calls < after + 200) Sleep(0);
+  h.stop = 1;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(h.wrong, 0) << "every call lands in the routine or in the handler";
+  EXPECT_GT(h.intercepted, 0) << "calls after the install reach the handler";
+}
+
+TEST(InterceptLive, InstallWhileAnotherThreadCallsTheRoutine) { interceptUnderFire(); }
+
+TEST(InterceptLive, InstallUnderFireAThousandTimes) {
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    interceptUnderFire();
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+  }
+  std::printf("threads caught inside the moved instructions and moved on: %ld\n",
+              intercept::detail::threadsMoved());
+}
+
+}  // namespace
