@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "ddraw_double.h"
 #include "module/texture_state.h"
+#include "pictures.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"
 #include "replace/texture_file.h"
@@ -37,38 +38,6 @@ void drawPicture(DoubleSurface& surface, unsigned seed) {
       row[x] = static_cast<std::uint16_t>(((x * 31 + y * 17 + seed * 101) ^ (x * y)) & 0x7FFF);
     }
   }
-}
-
-std::string keyOf(const Pixels& pixels) {
-  char key[kKeyTextSize];
-  writeKeyText(textureFingerprint(pixels.data(), kTextureBytes), key);
-  return key;
-}
-
-// Each pixel of the 256x256 corner repeated 4x4 over all 1024x1024.
-Pixels stretched(const Pixels& game) {
-  Pixels result(kTextureBytes);
-  for (int y = 0; y < 1024; ++y) {
-    for (int x = 0; x < 1024; ++x) {
-      std::memcpy(&result[(y * 1024 + x) * 2], &game[((y / 4) * 1024 + x / 4) * 2], 2);
-    }
-  }
-  return result;
-}
-
-Pixels replacementPixels(unsigned seed) {
-  Pixels pixels(kTextureBytes);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = static_cast<unsigned char>(i * 13 + seed + (i >> 12));
-  }
-  return pixels;
-}
-
-std::string textureFileBytes(const Pixels& pixels) {
-  unsigned char header[kTexturePixelOffset];
-  writeTextureFileHeader(header);
-  return std::string(reinterpret_cast<char*>(header), sizeof header) +
-         std::string(pixels.begin(), pixels.end());
 }
 
 // A game folder with a catalogue, the module's state built from it, and DirectDraw recorded.
@@ -326,7 +295,7 @@ TEST_P(Road, UnlockLeavesWhatTheGameMustSee) {
   EXPECT_EQ(record_->unlocks[0].rectangle, kUnlockRectangle);
   EXPECT_EQ(records(), 0u) << "the record is gone before the unlock";
   const Pixels expected = c.expected == RoadCase::replacement ? replacement
-                          : c.expected == RoadCase::stretch   ? stretched(game)
+                          : c.expected == RoadCase::stretch   ? stretchedCorner(game)
                                                               : game;
   EXPECT_TRUE(record_->unlocks[0].pixels == expected)
       << "the surface's pixels when DirectDraw's unlock ran";
@@ -414,7 +383,7 @@ TEST_F(Handlers, OnePictureGivesTwoKeysWhenTheRestOfTheSurfaceDiffers) {
   unlock(clean.surface());
   unlock(used.surface());
   EXPECT_TRUE(clean.snapshot() == replacement);
-  EXPECT_TRUE(used.snapshot() == stretched(usedGame));
+  EXPECT_TRUE(used.snapshot() == stretchedCorner(usedGame));
 }
 
 TEST_F(Handlers, FileNameTooLongForThePathIsAFileThatDoesNotOpen) {
@@ -463,10 +432,10 @@ TEST_P(Stretching, AlwaysHappensOnTheMissPath) {
   const Pixels game = surface.snapshot();
   EXPECT_EQ(unlock(surface.surface()), DD_OK);
   EXPECT_EQ(record_->unlocks.size(), 1u);
-  EXPECT_TRUE(surface.snapshot() == stretched(game));
+  EXPECT_TRUE(surface.snapshot() == stretchedCorner(game));
   EXPECT_EQ(surface.getDCCalls, 1);
   EXPECT_EQ(surface.releaseDCCalls, 1);
-  EXPECT_EQ(surface.pixelsAtRelease == stretched(game), c.byGdi);
+  EXPECT_EQ(surface.pixelsAtRelease == stretchedCorner(game), c.byGdi);
   if (c.deviceContext == DeviceContextScript::none) {
     EXPECT_EQ(surface.releasedDC, nullptr) << "ReleaseDC gets the null GetDC left";
   }

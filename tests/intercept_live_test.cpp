@@ -172,7 +172,11 @@ TEST(InterceptLive, UnreadableCodeIsRefused) {
 
 using Nullary = int (*)();
 Nullary hammerTrampoline = nullptr;
-int hammerHandler() { return hammerTrampoline() + 1; }
+// Entered with an empty slot, the handler says so instead of calling through null.
+int hammerHandler() {
+  const Nullary original = hammerTrampoline;
+  return original == nullptr ? -1 : original() + 1;
+}
 
 struct Hammer {
   Nullary target;
@@ -199,6 +203,7 @@ void interceptUnderFire() {
   std::uint8_t* code = routine({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 0x01, 0x00, 0x00, 0x00,
                                 0x5D, 0xC3});
   Hammer h{reinterpret_cast<Nullary>(code)};
+  hammerTrampoline = nullptr;  // each round's slot starts empty, as the module's do
   const HANDLE thread = CreateThread(nullptr, 0, hammer, &h, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   while (h.calls < 200) Sleep(0);
@@ -210,7 +215,8 @@ void interceptUnderFire() {
   h.stop = 1;
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  EXPECT_EQ(h.wrong, 0) << "every call lands in the routine or in the handler";
+  EXPECT_EQ(h.wrong, 0) << "every call lands in the routine or in the handler, whose slot "
+                           "is filled before the jump reaches it";
   EXPECT_GT(h.intercepted, 0) << "calls after the install reach the handler";
 }
 

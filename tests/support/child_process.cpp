@@ -106,7 +106,7 @@ BOOL CALLBACK collectButton(HWND window, LPARAM parameter) {
 }  // namespace
 
 ChildResult runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     int timeoutSeconds) {
+                     const WhileBoxShown& whileBoxShown, int timeoutSeconds) {
   ChildResult result;
   std::string commandLine = quoted(program.string());
   for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
@@ -163,6 +163,7 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
     EnumChildWindows(search.box, collectButton, reinterpret_cast<LPARAM>(&buttons));
     seen.buttons = buttons.texts;
     result.boxes.push_back(seen);
+    if (whileBoxShown) whileBoxShown(process.hProcess);
     if (buttons.ok != nullptr) PostMessageA(buttons.ok, BM_CLICK, 0, 0);
     else PostMessageA(search.box, WM_COMMAND, IDOK, 0);
     answered = search.box;
@@ -204,7 +205,8 @@ void readStandInBoxes(ChildResult& result) {
 }  // namespace
 
 ChildResult runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     int timeoutSeconds) {
+                     const WhileBoxShown& whileBoxShown, int timeoutSeconds) {
+  (void)whileBoxShown;  // the host's box is a line of text: nothing to look at while it shows
   ChildResult result;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;

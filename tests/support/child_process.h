@@ -3,6 +3,7 @@
 // the box is found, read, and closed with its OK button. On Windows the box is real; the
 // host stand-in writes "caption: text" to standard error instead.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ struct ChildResult {
   std::vector<MessageBoxSeen> boxes;
 };
 
+// While a box is shown, before OK is pressed: the child's process handle (Windows only).
+using WhileBoxShown = std::function<void(void* process)>;
+
 // Runs program with arguments in the current directory, pressing OK on every box it shows.
 ChildResult runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     int timeoutSeconds = 60);
+                     const WhileBoxShown& whileBoxShown = {}, int timeoutSeconds = 60);
 
 }  // namespace testing_support

@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "module/interception_table.h"
+#include "platform/loader.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    platform::disableThreadNotifications(instance);
+    installInterceptions();
+  }
+  return TRUE;
+}

@@ -1,0 +1,91 @@
+// A small DirectDraw game for the end-to-end tests. It loads ddraw.dll and then the module,
+// the way a player's set-up does, and drives the road of each of its textures: a 256x256
+// surface is created, locked, drawn and unlocked. What each surface held after the unlock
+// goes to OUTDIR/picture_N.raw.
+//
+//   texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pictures.h"
+
+namespace {
+
+using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+using LastLockFlags = DWORD(WINAPI*)();
+
+int fail(const char* what, unsigned long detail) {
+  std::printf("failed: %s (%lu)\n", what, detail);
+  return 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR\n", stderr);
+    return 2;
+  }
+  const HMODULE ddraw = LoadLibraryA(argv[1]);
+  if (ddraw == nullptr) return fail("load ddraw", GetLastError());
+  std::printf("ddraw 0x%08lx\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(ddraw)));
+  std::fflush(stdout);
+  if (std::string(argv[2]) != "-" && LoadLibraryA(argv[2]) == nullptr) {
+    return fail("load module", GetLastError());
+  }
+  std::printf("module loaded\n");
+  std::fflush(stdout);
+
+  const auto create = reinterpret_cast<DirectDrawCreateFunction>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+  const auto lastLockFlags = reinterpret_cast<LastLockFlags>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "fixtureLastLockFlags")));
+  LPDIRECTDRAW directDraw = nullptr;
+  if (create == nullptr || FAILED(create(nullptr, &directDraw, nullptr))) {
+    return fail("DirectDrawCreate", 0);
+  }
+  directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    DDSURFACEDESC request{};
+    request.dwSize = sizeof request;
+    request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    request.dwWidth = 256;
+    request.dwHeight = 256;
+    request.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    LPDIRECTDRAWSURFACE surface = nullptr;
+    const HRESULT created = directDraw->CreateSurface(&request, &surface, nullptr);
+    std::printf("picture %d created %lux%lu result 0x%08lx\n", picture, request.dwWidth,
+                request.dwHeight, static_cast<unsigned long>(created));
+    if (FAILED(created)) return fail("CreateSurface", static_cast<unsigned long>(created));
+
+    DDSURFACEDESC locked{};
+    locked.dwSize = sizeof locked;
+    const HRESULT lock = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+    std::printf("picture %d locked %lux%lu flags 0x%lx result 0x%08lx\n", picture, locked.dwWidth,
+                locked.dwHeight, lastLockFlags != nullptr ? lastLockFlags() : 0UL,
+                static_cast<unsigned long>(lock));
+    if (FAILED(lock)) return fail("Lock", static_cast<unsigned long>(lock));
+    auto* pixels = static_cast<unsigned char*>(locked.lpSurface);
+    const std::size_t bytes = static_cast<std::size_t>(locked.lPitch) * locked.dwHeight;
+    testing_support::drawPicture(picture, pixels, locked.lPitch);
+    std::fflush(stdout);
+    const HRESULT unlock = surface->Unlock(nullptr);
+    std::printf("picture %d unlocked result 0x%08lx\n", picture, static_cast<unsigned long>(unlock));
+
+    // The fixture's pixels stay where they are after the unlock: what the game will show.
+    const std::string path = std::string(argv[3]) + "\\picture_" + std::to_string(picture) + ".raw";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return fail("write picture", static_cast<unsigned long>(picture));
+    std::fwrite(pixels, 1, bytes, out);
+    std::fclose(out);
+    surface->Release();
+    std::fflush(stdout);
+  }
+  directDraw->Release();
+  std::printf("done\n");
+  return 0;
+}

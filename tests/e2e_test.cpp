@@ -1,0 +1,185 @@
+// The module from end to end in a Windows process: a small game loads our ddraw.dll and then
+// texlift.dll, and drives its textures through DirectDraw while the module works on them.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <ddraw.h>
+#include <psapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "pictures.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace testing_support;
+using Pixels = std::vector<unsigned char>;
+
+constexpr std::uint32_t kOffsets[3] = {0x1AE98, 0x1628B, 0x15BE8};  // create, lock, unlock
+constexpr unsigned char kHotPatchPrologue[5] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
+
+std::filesystem::path fixtureDirectDraw() {
+  return siblingProgram("texlift_game").parent_path().parent_path() / "fixture" / "ddraw.dll";
+}
+std::filesystem::path module() { return siblingProgram("texlift_game").parent_path() / "texlift.dll"; }
+
+TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
+  const HMODULE ddraw = LoadLibraryA(fixtureDirectDraw().string().c_str());
+  ASSERT_NE(ddraw, nullptr) << fixtureDirectDraw();
+  const auto* base = reinterpret_cast<const unsigned char*>(ddraw);
+  for (const std::uint32_t offset : kOffsets) {
+    EXPECT_EQ(std::memcmp(base + offset, kHotPatchPrologue, 5), 0)
+        << "hot-patch prologue expected at offset 0x" << std::hex << offset;
+  }
+  using Create = HRESULT(WINAPI*)(GUID*, IDirectDraw**, IUnknown*);
+  const auto create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+  ASSERT_NE(create, nullptr);
+  IDirectDraw* directDraw = nullptr;
+  ASSERT_EQ(create(nullptr, &directDraw, nullptr), S_OK);
+  DDSURFACEDESC request{};
+  request.dwSize = sizeof request;
+  request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  request.dwWidth = request.dwHeight = 256;
+  request.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_EQ(directDraw->CreateSurface(&request, &surface, nullptr), S_OK);
+  const auto* const* drawMethods = *reinterpret_cast<void* const* const*>(directDraw);
+  const auto* const* surfaceMethods = *reinterpret_cast<void* const* const*>(surface);
+  EXPECT_EQ(drawMethods[6], base + kOffsets[0]) << "IDirectDraw::CreateSurface";
+  EXPECT_EQ(surfaceMethods[25], base + kOffsets[1]) << "IDirectDrawSurface::Lock";
+  EXPECT_EQ(surfaceMethods[32], base + kOffsets[2]) << "IDirectDrawSurface::Unlock";
+
+  // GetDC gives a real device context over the surface's own pixels.
+  DDSURFACEDESC locked{};
+  locked.dwSize = sizeof locked;
+  ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), S_OK);
+  static_cast<std::uint16_t*>(locked.lpSurface)[0] = 0x7C00;
+  ASSERT_EQ(surface->Unlock(nullptr), S_OK);
+  HDC dc = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), S_OK);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << "the DC must draw the surface's pixels";
+  EXPECT_EQ(surface->ReleaseDC(dc), S_OK);
+  surface->Release();
+  directDraw->Release();
+}
+
+// A game folder: the catalogue and bitmaps given, and a folder for what the game shows.
+class Game : public ::testing::Test {
+ protected:
+  ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {}) {
+    const WorkingDirectory inside(folder_.path());
+    std::filesystem::create_directories(folder_.path() / "shown");
+    return runChild(siblingProgram("texlift_game"),
+                    {fixtureDirectDraw().string(), withModule ? module().string() : "-", "shown"},
+                    whileBoxShown);
+  }
+  Pixels shown(int picture) const {
+    const std::string bytes =
+        readBytes(folder_.path() / "shown" / ("picture_" + std::to_string(picture) + ".raw"));
+    return Pixels(bytes.begin(), bytes.end());
+  }
+  static bool has(const ChildResult& run, const std::string& line) {
+    return run.output.find(line + "\n") != std::string::npos;
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
+  const Pixels replacement = replacementPixels(42);
+  folder_.write("textures/config.cfg", "; the game's textures\n" +
+                                           keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const ChildResult run = play();
+  ASSERT_TRUE(run.started);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(run.boxes.empty());
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    const std::string name = "picture " + std::to_string(picture);
+    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " locked 1024x1024 flags 0x1 result 0x00000000"))
+        << "DDLOCK_WRITEONLY must be taken off the game's lock\n" << run.output;
+    EXPECT_TRUE(has(run, name + " unlocked result 0x00000000")) << run.output;
+  }
+  EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
+  EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+  EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
+      << "an uncatalogued texture is stretched over the whole surface";
+}
+
+TEST_F(Game, WithoutTheModuleTheGamesTexturesAreUntouched) {
+  const ChildResult run = play(false);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    const std::string name = "picture " + std::to_string(picture);
+    EXPECT_TRUE(has(run, name + " created 256x256 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " locked 256x256 flags 0x21 result 0x00000000")) << run.output;
+    Pixels drawn(256 * 512);
+    drawPicture(picture, drawn.data(), 512);
+    EXPECT_TRUE(shown(picture) == drawn) << name;
+  }
+}
+
+// The code of the fixture's three routines as the child holds it.
+std::vector<Pixels> routinesIn(HANDLE process) {
+  HMODULE modules[256];
+  DWORD needed = 0;
+  std::vector<Pixels> routines;
+  if (!EnumProcessModules(process, modules, sizeof modules, &needed)) return routines;
+  for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 256; ++i) {
+    char name[MAX_PATH] = {};
+    GetModuleBaseNameA(process, modules[i], name, sizeof name);
+    if (lstrcmpiA(name, "ddraw.dll") != 0) continue;
+    for (const std::uint32_t offset : kOffsets) {
+      Pixels code(5);
+      SIZE_T read = 0;
+      ReadProcessMemory(process, reinterpret_cast<unsigned char*>(modules[i]) + offset,
+                        code.data(), code.size(), &read);
+      code.resize(read);
+      routines.push_back(code);
+    }
+  }
+  return routines;
+}
+
+TEST_F(Game, MissingCatalogueStopsTheGameBeforeAnythingIsPatched) {
+  std::vector<Pixels> routinesDuringBox;
+  const ChildResult run = play(true, [&](void* process) {
+    routinesDuringBox = routinesIn(static_cast<HANDLE>(process));
+  });
+  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
+  EXPECT_EQ(run.boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(has(run, "module loaded")) << run.output;
+  ASSERT_EQ(routinesDuringBox.size(), 3u) << "ddraw.dll not found in the child";
+  const Pixels prologue(kHotPatchPrologue, kHotPatchPrologue + 5);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_TRUE(routinesDuringBox[row] == prologue)
+        << "routine at 0x" << std::hex << kOffsets[row] << " was changed before the stop";
+  }
+}
+
+TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
+  std::string bitmap = textureFileBytes(replacementPixels(1));
+  bitmap[18] = 0x00;  // biWidth, little-endian: 512
+  bitmap[19] = 0x02;
+  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = wide.bmp\n");
+  folder_.write("textures/wide.bmp", bitmap);
+  const ChildResult run = play();
+  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_EQ(run.boxes[0].text, "Wrong bitmap format. Must be 1024x1024 16bpp");
+  EXPECT_EQ(run.boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(has(run, "picture 0 locked 1024x1024 flags 0x1 result 0x00000000")) << run.output;
+  EXPECT_FALSE(has(run, "picture 0 unlocked result 0x00000000")) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The handlers on Wine's own DirectDraw: installed with the kit on the real CreateSurface,
+// Lock and Unlock, found through their method tables, and given real system-memory
+// surfaces.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "intercept/intercept.h"
+#include "module/texture_state.h"
+#include "pictures.h"
+#include "replace/handlers.h"
+#include "scratch.h"
+#include "test_texture_state.h"
+
+namespace {
+
+using namespace testing_support;
+using Pixels = std::vector<unsigned char>;
+
+void* method(void* object, int slot) { return (*static_cast<void***>(object))[slot]; }
+
+DDSURFACEDESC textureRequest(DWORD side) {
+  DDSURFACEDESC request{};
+  request.dwSize = sizeof request;
+  request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  request.dwWidth = request.dwHeight = side;
+  request.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  request.ddpfPixelFormat.dwSize = sizeof request.ddpfPixelFormat;
+  request.ddpfPixelFormat.dwFlags = DDPF_RGB;
+  request.ddpfPixelFormat.dwRGBBitCount = 16;
+  request.ddpfPixelFormat.dwRBitMask = 0x7C00;
+  request.ddpfPixelFormat.dwGBitMask = 0x03E0;
+  request.ddpfPixelFormat.dwBBitMask = 0x001F;
+  return request;
+}
+
+class WineDirectDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw_, nullptr), DD_OK);
+    ASSERT_EQ(directDraw_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  }
+  void TearDown() override {
+    if (directDraw_ != nullptr) directDraw_->Release();
+    dropTextureState();
+    inside_.reset();
+  }
+
+  // The module's state from the catalogue, then the three routines intercepted.
+  void startModule(const std::string& catalogue) {
+    folder_.write("textures/config.cfg", catalogue);
+    inside_.emplace(folder_.path());
+    buildTextureState();
+    DDSURFACEDESC probeRequest = textureRequest(64);
+    IDirectDrawSurface* probe = nullptr;
+    ASSERT_EQ(directDraw_->CreateSurface(&probeRequest, &probe, nullptr), DD_OK);
+    void* const lock = method(probe, 25);
+    void* const unlock = method(probe, 32);
+    probe->Release();
+    using intercept::Status;
+    ASSERT_EQ(intercept::install(method(directDraw_, 6), reinterpret_cast<void*>(&onCreateSurface),
+                                 reinterpret_cast<void**>(&createSurfaceTrampoline)),
+              Status::ok) << "IDirectDraw::CreateSurface";
+    ASSERT_EQ(intercept::install(lock, reinterpret_cast<void*>(&onLock),
+                                 reinterpret_cast<void**>(&lockTrampoline)),
+              Status::ok) << "IDirectDrawSurface::Lock";
+    ASSERT_EQ(intercept::install(unlock, reinterpret_cast<void*>(&onUnlock),
+                                 reinterpret_cast<void**>(&unlockTrampoline)),
+              Status::ok) << "IDirectDrawSurface::Unlock";
+  }
+
+  // The road of one texture: what the surface holds after the unlock.
+  Pixels road(int picture) {
+    DDSURFACEDESC request = textureRequest(256);
+    IDirectDrawSurface* surface = nullptr;
+    EXPECT_EQ(directDraw_->CreateSurface(&request, &surface, nullptr), DD_OK);
+    if (surface == nullptr) return {};
+    EXPECT_EQ(request.dwWidth, 1024u) << "the game's surface is made at the texture size";
+    DDSURFACEDESC locked{};
+    locked.dwSize = sizeof locked;
+    EXPECT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
+    EXPECT_EQ(locked.dwWidth, 1024u);
+    EXPECT_EQ(locked.dwHeight, 1024u);
+    EXPECT_EQ(locked.lPitch, 2048) << "the texture's rows must be 2,048 bytes apart";
+    EXPECT_EQ(textureState().lockRegistry.size(), 1u) << "the whole-texture lock is recorded";
+    Pixels drawn = surfaceWithPicture(picture);
+    std::memcpy(locked.lpSurface, drawn.data(), drawn.size());
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(textureState().lockRegistry.size(), 0u);
+
+    // Read back through a second lock, as the game's next frame would see the texture.
+    Pixels shown;
+    locked = DDSURFACEDESC{};
+    locked.dwSize = sizeof locked;
+    if (surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
+      const auto* pixels = static_cast<const unsigned char*>(locked.lpSurface);
+      shown.assign(pixels, pixels + drawn.size());
+      textureState().lockRegistry = LockRegistry{};  // the read-back is not the game's lock
+      surface->Unlock(nullptr);
+    }
+    surface->Release();
+    return shown;
+  }
+
+  IDirectDraw* directDraw_ = nullptr;
+  ScratchFolder folder_;
+  std::optional<WorkingDirectory> inside_;
+};
+
+TEST_F(WineDirectDraw, TexturesAreReplacedKeptAndStretched) {
+  const Pixels replacement = replacementPixels(9);
+  startModule(keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" + keyOf(surfaceWithPicture(1)) +
+              " = missing.bmp\n");
+  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  EXPECT_TRUE(road(0) == replacement) << "the catalogued bitmap replaces the picture";
+  EXPECT_TRUE(road(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+  EXPECT_TRUE(road(2) == stretchedCorner(surfaceWithPicture(2)))
+      << "an uncatalogued picture is stretched over the whole surface";
+}
+
+TEST_F(WineDirectDraw, OtherSurfacesPassUntouched) {
+  startModule("");
+  DDSURFACEDESC request = textureRequest(128);
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_EQ(directDraw_->CreateSurface(&request, &surface, nullptr), DD_OK);
+  EXPECT_EQ(request.dwWidth, 128u);
+  DDSURFACEDESC locked{};
+  locked.dwSize = sizeof locked;
+  ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(locked.dwWidth, 128u);
+  EXPECT_EQ(textureState().lockRegistry.size(), 0u) << "only 1024x1024 locks are recorded";
+  std::memset(locked.lpSurface, 0x5A, 128 * 2);
+  EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED) << "DirectDraw's own result reaches us";
+  surface->Release();
+}
+
+}  // namespace
