@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Tool, Tool, ::testing::ValuesIn(kCases), testing_suppor
 TEST(Tool, EveryCommandHasHelp) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--help"}, {"key", "--help"}, {"catalogue", "--help"},
-        {"lookup", "--help"}}) {
+        {"lookup", "--help"}, {"check", "--help"}, {"convert", "--help"}, {"preview", "--help"}}) {
     const auto child = runChild(siblingProgram("texlift"), arguments);
     EXPECT_EQ(child.exitCode, 0) << arguments.front();
     EXPECT_EQ(child.output.rfind("usage: texlift", 0), 0u) << child.output;

@@ -3,6 +3,8 @@
 // gives the process's exit status: 0 done, 1 not found or not sound, 2 bad usage or a file
 // that cannot be read.
 #include <string>
+
+#include "replace/texture_file.h"
 #include <vector>
 
 namespace tool {
@@ -16,6 +18,9 @@ constexpr int kUsage = 2;
 int keyCommand(const Arguments& arguments);
 int catalogueCommand(const Arguments& arguments);
 int lookupCommand(const Arguments& arguments);
+int checkCommand(const Arguments& arguments);
+int convertCommand(const Arguments& arguments);
+int previewCommand(const Arguments& arguments);
 
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);
@@ -25,5 +30,8 @@ bool wantsHelp(const Arguments& arguments);
 
 // A catalogue text made visible byte for byte: \\ \t \r \n, and \xNN below 0x20 or from 0x7F.
 std::string escaped(const char* text);
+
+// The header field that ends the game, with its value, as a pack author reads it.
+std::string describeHeaderFault(const TextureHeaderCheck& check);
 
 }  // namespace tool

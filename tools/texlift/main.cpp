@@ -20,6 +20,10 @@ constexpr const char* kHelp =
     "  key FILE [--count N]   the key text of the fingerprint over FILE's first N bytes\n"
     "  catalogue FILE         every entry the module holds from a catalogue, in order\n"
     "  lookup FILE KEY        the file name the module uses for KEY\n"
+    "  key --image IN         the key of the game's 256x256 texture IN\n"
+    "  check [DIR]            what in a pack will not work, before the game finds out\n"
+    "  convert IN OUT.bmp     a picture as a replacement texture (or folder to folder)\n"
+    "  preview IN.bmp OUT.png a replacement texture shown upright\n"
     "\n"
     "texlift COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 bad usage or\n"
     "a file that cannot be read.\n";
@@ -33,6 +37,9 @@ constexpr Command kCommands[] = {
     {"key", tool::keyCommand},
     {"catalogue", tool::catalogueCommand},
     {"lookup", tool::lookupCommand},
+    {"check", tool::checkCommand},
+    {"convert", tool::convertCommand},
+    {"preview", tool::previewCommand},
 };
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include "picture.h"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "replace/texture_file.h"
+
+namespace tool {
+namespace {
+
+struct Masks {
+  std::uint32_t red, green, blue;
+  int redBits, greenBits;
+};
+Masks masksOf(PixelFormat format) {
+  return format == PixelFormat::r565 ? Masks{0xF800, 0x07E0, 0x001F, 5, 6}
+                                     : Masks{0x7C00, 0x03E0, 0x001F, 5, 5};
+}
+
+void put32(unsigned char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+int expand(int value, int bits) {
+  return bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4);
+}
+
+bool readAll(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    reason = "read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parsePixelFormat(const std::string& text, PixelFormat& format) {
+  if (text == "555") format = PixelFormat::x555;
+  else if (text == "565") format = PixelFormat::r565;
+  else return false;
+  return true;
+}
+
+bool takeFormatOptions(std::vector<std::string>& arguments, PixelFormat& format, bool* dither,
+                       std::string& error) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--format") {
+      if (i + 1 == arguments.size() || !parsePixelFormat(arguments[i + 1], format)) {
+        error = "--format takes 555 or 565";
+        return false;
+      }
+      ++i;
+    } else if (dither != nullptr && arguments[i] == "--dither") {
+      *dither = true;
+    } else {
+      rest.push_back(arguments[i]);
+    }
+  }
+  arguments = rest;
+  return true;
+}
+
+bool loadPicture(const std::string& path, PixelFormat format, Picture& picture,
+                 std::string& reason) {
+  std::vector<unsigned char> bytes;
+  if (!readAll(path, bytes, reason)) return false;
+  if (bytes.size() == kTextureFileBytes &&
+      checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none) {
+    picture = unpackPixels(bytes.data() + kTexturePixelOffset, kTextureSide, kTextureSide,
+                           kTexturePitch, format);
+    return true;
+  }
+  int width = 0, height = 0, channels = 0;
+  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                 &width, &height, &channels, 3);
+  if (decoded == nullptr) {
+    reason = std::string("not a picture that can be read (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 3);
+  stbi_image_free(decoded);
+  return true;
+}
+
+Picture scaled(const Picture& picture, int width, int height) {
+  if (picture.width == width && picture.height == height) return picture;
+  Picture result;
+  result.width = width;
+  result.height = height;
+  result.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  stbir_resize_uint8_srgb(picture.rgb.data(), picture.width, picture.height, 0,
+                          result.rgb.data(), width, height, 0, 3, STBIR_ALPHA_CHANNEL_NONE, 0);
+  return result;
+}
+
+void packPixels(const Picture& picture, PixelFormat format, bool dither, unsigned char* pixels,
+                int pitch) {
+  const Masks masks = masksOf(format);
+  const int levels[3] = {(1 << masks.redBits) - 1, (1 << masks.greenBits) - 1, 31};
+  const float steps[3] = {static_cast<float>(levels[0]), static_cast<float>(levels[1]), 31.0f};
+  const int shifts[3] = {masks.greenBits + 5, 5, 0};
+  // Floyd-Steinberg: each channel's rounding error goes on to the pixels not yet packed.
+  std::vector<float> error(dither ? static_cast<std::size_t>(picture.width + 2) * 3 * 2 : 0);
+  for (int y = 0; y < picture.height; ++y) {
+    float* current = dither ? &error[(y % 2) * (picture.width + 2) * 3] : nullptr;
+    float* next = dither ? &error[((y + 1) % 2) * (picture.width + 2) * 3] : nullptr;
+    if (dither) std::fill(next, next + (picture.width + 2) * 3, 0.0f);
+    auto* row = reinterpret_cast<std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < picture.width; ++x) {
+      std::uint16_t value = 0;
+      for (int c = 0; c < 3; ++c) {
+        float wanted = picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c];
+        if (dither) wanted += current[(x + 1) * 3 + c];
+        const int level =
+            std::clamp(static_cast<int>(std::lround(wanted * steps[c] / 255.0f)), 0, levels[c]);
+        if (dither) {
+          const float quantisationError = wanted - static_cast<float>(level) * 255.0f / steps[c];
+          current[(x + 2) * 3 + c] += quantisationError * 7 / 16;
+          next[x * 3 + c] += quantisationError * 3 / 16;
+          next[(x + 1) * 3 + c] += quantisationError * 5 / 16;
+          next[(x + 2) * 3 + c] += quantisationError * 1 / 16;
+        }
+        value = static_cast<std::uint16_t>(value | level << shifts[c]);
+      }
+      row[x] = value;
+    }
+  }
+}
+
+Picture unpackPixels(const unsigned char* pixels, int width, int height, int pitch,
+                     PixelFormat format) {
+  const Masks masks = masksOf(format);
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint16_t value;
+      std::memcpy(&value, pixels + static_cast<std::ptrdiff_t>(y) * pitch + x * 2, 2);
+      unsigned char* out = &picture.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      out[0] = static_cast<unsigned char>(
+          expand((value & masks.red) >> (masks.greenBits + 5), masks.redBits));
+      out[1] = static_cast<unsigned char>(expand((value & masks.green) >> 5, masks.greenBits));
+      out[2] = static_cast<unsigned char>(expand(value & masks.blue, 5));
+    }
+  }
+  return picture;
+}
+
+std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat format) {
+  std::vector<unsigned char> file(kTextureFileBytes);
+  unsigned char header[kTexturePixelOffset];
+  writeTextureFileHeader(header);  // the module's own, which declares 1-5-5-5
+  if (format == PixelFormat::r565) {
+    const Masks masks = masksOf(format);
+    put32(header + 54, masks.red);
+    put32(header + 58, masks.green);
+    put32(header + 62, masks.blue);
+    put32(header + 66, 0);
+  }
+  std::memcpy(file.data(), header, sizeof header);
+  std::memcpy(file.data() + kTexturePixelOffset, pixels, kTextureBytes);
+  return file;
+}
+
+bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+                std::string& reason) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      reason = "write error";
+      out.close();
+      std::remove(partial.c_str());
+      return false;
+    }
+  }
+  std::error_code failure;
+  std::filesystem::rename(partial, path, failure);
+  if (failure) {
+    reason = failure.message();
+    std::remove(partial.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool writePng(const std::string& path, const Picture& picture, std::string& reason) {
+  std::vector<unsigned char> bytes;
+  const auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* begin = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), begin, begin + size);
+  };
+  if (stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3,
+                             picture.rgb.data(), picture.width * 3) == 0) {
+    reason = "cannot encode PNG";
+    return false;
+  }
+  return writeWhole(path, bytes, reason);
+}
+
+}  // namespace tool
