@@ -24,7 +24,9 @@ constexpr unsigned char kHotPatchPrologue[5] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
 std::filesystem::path fixtureDirectDraw() {
   return siblingProgram("texlift_game").parent_path().parent_path() / "fixture" / "ddraw.dll";
 }
-std::filesystem::path module() { return siblingProgram("texlift_game").parent_path() / "texlift.dll"; }
+std::filesystem::path module(const char* name = "texlift.dll") {
+  return siblingProgram("texlift_game").parent_path() / name;
+}
 
 TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
   const HMODULE ddraw = LoadLibraryA(fixtureDirectDraw().string().c_str());
@@ -70,12 +72,18 @@ TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
 // A game folder: the catalogue and bitmaps given, and a folder for what the game shows.
 class Game : public ::testing::Test {
  protected:
-  ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {}) {
+  ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {},
+                   const char* moduleName = "texlift.dll") {
     const WorkingDirectory inside(folder_.path());
     std::filesystem::create_directories(folder_.path() / "shown");
-    return runChild(siblingProgram("texlift_game"),
-                    {fixtureDirectDraw().string(), withModule ? module().string() : "-", "shown"},
-                    whileBoxShown);
+    return runChild(
+        siblingProgram("texlift_game"),
+        {fixtureDirectDraw().string(), withModule ? module(moduleName).string() : "-", "shown"},
+        whileBoxShown);
+  }
+  ChildResult texlift(const std::vector<std::string>& arguments) {
+    const WorkingDirectory inside(folder_.path());
+    return runChild(siblingProgram("texlift"), arguments);
   }
   Pixels shown(int picture) const {
     const std::string bytes =
@@ -180,6 +188,47 @@ TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(has(run, "picture 0 locked 1024x1024 flags 0x1 result 0x00000000")) << run.output;
   EXPECT_FALSE(has(run, "picture 0 unlocked result 0x00000000")) << run.output;
+}
+
+// A pack author's road: dump what the game draws, make a picture of it, make that a texture,
+// catalogue it, and see it in the game.
+TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
+  folder_.write("textures/config.cfg", "; nothing yet\n");
+  const ChildResult dumped = play(true, {}, "texlift-dump.dll");
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.output << dumped.errors;
+  std::string log;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    const std::string key = keyOf(surfaceWithPicture(picture));
+    log += key + "\r\n";
+    EXPECT_TRUE(readBytes(folder_.path() / "textures" / "dump" / (key + ".bmp")) ==
+                textureFileBytes(surfaceWithPicture(picture)))
+        << "the dump holds the surface as the game left it, before the stretch";
+    EXPECT_TRUE(shown(picture) == stretchedCorner(surfaceWithPicture(picture)))
+        << "the dump build still stretches what it cannot replace";
+  }
+  EXPECT_EQ(readBytes(folder_.path() / "logi.log"), log);
+
+  const std::string brick = keyOf(surfaceWithPicture(0));
+  const std::string checker = keyOf(surfaceWithPicture(1));
+  const std::string dumps = "textures/dump/";
+  const ChildResult preview =
+      texlift({"preview", dumps + brick + ".bmp", "brick.png"});
+  ASSERT_EQ(preview.exitCode, 0) << preview.errors;
+  const ChildResult convert = texlift({"convert", "brick.png", "textures/brick.bmp"});
+  ASSERT_EQ(convert.exitCode, 0) << convert.errors;
+  folder_.write("textures/config.cfg", brick + " = brick.bmp\n");
+  const ChildResult check = texlift({"check"});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  folder_.write(dumps + checker + ".bmp", "kept");
+
+  const ChildResult replaced = play(true, {}, "texlift-dump.dll");
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.output << replaced.errors;
+  EXPECT_TRUE(shown(0) == surfaceWithPicture(0))
+      << "the converted dump replaces the texture: the game's picture, not stretched";
+  EXPECT_EQ(readBytes(folder_.path() / dumps / (checker + ".bmp")), "kept")
+      << "a dump already written is not written again";
+  EXPECT_EQ(readBytes(folder_.path() / "logi.log"),
+            log + checker + "\r\n" + keyOf(surfaceWithPicture(2)) + "\r\n");
 }
 
 }  // namespace

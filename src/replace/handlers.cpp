@@ -9,6 +9,7 @@
 #include "replace/fingerprint.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
+#include "replace/texture_file.h"
 
 CreateSurfaceMethod createSurfaceTrampoline = nullptr;
 LockMethod lockTrampoline = nullptr;
@@ -66,11 +67,29 @@ void stretchCorner(IDirectDrawSurface* surface, void* pixels) {
   if (dc == nullptr || !stretched) enlargeCorner(pixels);
 }
 
+#if defined(TEXLIFT_DUMP_TEXTURES)
+constexpr char kDumpFolder[] = "textures\\dump";
+
+// The dump build: what the game drew under a key the catalogue lacks, for the pack author,
+// written once per key, and every such key noted in logi.log.
+void dumpUncatalogued(const char* key, const void* pixels) {
+  char path[kPathSize];
+  std::snprintf(path, sizeof path, "%s\\%s.bmp", kDumpFolder, key);
+  if (!fileOpens(path) && platform::makeDirectory(kDumpFolder)) dumpTexture(path, pixels);
+  char line[kKeyTextSize + 2];
+  std::snprintf(line, sizeof line, "%s\n", key);
+  appendLog(line);
+}
+#endif
+
 void renewPixels(IDirectDrawSurface* surface, void* pixels) {
   char key[kKeyTextSize];
   writeKeyText(TextureState::textureFingerprint(pixels, kTextureBytes), key);
   const char* fileName = textureState().catalogue.fileFor(key);
   if (fileName == nullptr) {
+#if defined(TEXLIFT_DUMP_TEXTURES)
+    dumpUncatalogued(key, pixels);
+#endif
     stretchCorner(surface, pixels);
     return;
   }
