@@ -5,6 +5,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -73,8 +76,32 @@ std::string className(HWND window) {
   return std::string(name, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
+// The child and every process it started, and theirs: a launcher's game shows its boxes
+// from a process of its own.
+std::vector<DWORD> processFamily(DWORD root) {
+  std::vector<DWORD> family = {root};
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return family;
+  std::vector<PROCESSENTRY32> processes;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    processes.push_back(entry);
+  }
+  CloseHandle(snapshot);
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    for (const PROCESSENTRY32& process : processes) {
+      if (process.th32ParentProcessID == family[i] && process.th32ProcessID != family[i] &&
+          std::find(family.begin(), family.end(), process.th32ProcessID) == family.end()) {
+        family.push_back(process.th32ProcessID);
+      }
+    }
+  }
+  return family;
+}
+
 struct BoxSearch {
-  DWORD processId;
+  std::vector<DWORD> family;
   HWND box;
 };
 
@@ -82,7 +109,9 @@ BOOL CALLBACK findBox(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<BoxSearch*>(parameter);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window) && className(window) == "#32770") {
+  const bool ours =
+      std::find(search->family.begin(), search->family.end(), owner) != search->family.end();
+  if (ours && IsWindowVisible(window) && className(window) == "#32770") {
     search->box = window;
     return FALSE;
   }
@@ -149,7 +178,7 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
       result.timedOut = true;
       break;
     }
-    BoxSearch search{process.dwProcessId, nullptr};
+    BoxSearch search{processFamily(process.dwProcessId), nullptr};
     EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
     if (search.box == nullptr || search.box == answered) continue;
     // Give the box a moment to finish building its controls before it is read.
