@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows package as a player gets it: made with CPack, unpacked into a fresh folder,
+# checked for its files, and the demo game run from it under Wine through the launcher.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G ZIP -B "$work/cpack" >/dev/null) || fail "cpack could not make the package"
+zips=("$work"/cpack/texlift-*-win32.zip)
+[ -f "${zips[0]}" ] || fail "no texlift-*-win32.zip made"
+unzip -q "${zips[0]}" -d "$work/unpacked"
+folder=$(echo "$work"/unpacked/texlift-*-win32)
+
+expected="README.txt
+texlift-dump.dll
+texlift-launch.exe
+texlift.dll
+texlift.exe
+textures/config.cfg"
+actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail "the package holds
+$actual
+expected
+$expected"
+for text in README.txt textures/config.cfg; do
+  lines=$(wc -l <"$folder/$text")
+  crlf=$(grep -c $'\r$' "$folder/$text" || true)
+  [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$text must have Windows line ends ($crlf of $lines)"
+done
+
+wine=$source/scripts/wine-run
+# The example catalogue is sound as it ships.
+(cd "$folder" && "$wine" texlift.exe check textures >"$work/check.txt") ||
+  fail "texlift check rejects the example catalogue: $(cat "$work/check.txt")"
+
+# The demo game and its pack dropped into the unpacked folder, started by the launcher.
+game=$build/demo-run/game-without-module
+cp "$game/texlift-demo.exe" "$game/ddraw.dll" "$folder/"
+cp -r "$game/textures/." "$folder/textures/"
+(cd "$folder" && WINEDLLOVERRIDES=ddraw=n "$wine" texlift-launch.exe texlift-demo.exe >"$work/demo.txt" 2>&1) ||
+  fail "the demo did not run from the package: $(cat "$work/demo.txt")"
+for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with lettering: kept"; do
+  grep -q "$outcome" "$work/demo.txt" || fail "expected '$outcome' from the demo; it said: $(cat "$work/demo.txt")"
+done
+[ -f "$folder/pictures/contact_sheet.png" ] || fail "the demo wrote no contact sheet"
+echo "package: $(basename "${zips[0]}") unpacked, checked and played"
