@@ -63,8 +63,10 @@ bool decodeInstruction(const std::uint8_t* code, std::size_t available, Instruct
   bool addressSize16 = false;
   bool locked = false;
   std::uint8_t lastRepeat = 0;
+  std::uint8_t lastPrefix = 0;
   while (position < end && detail::kOneByteMap[code[position]].operands == Operands::prefix) {
     const std::uint8_t prefix = code[position++];
+    lastPrefix = prefix;
     if (prefix == 0x66) operandSize16 = true;
     if (prefix == 0x67) addressSize16 = true;
     if (prefix == 0xF0) locked = true;
@@ -91,6 +93,9 @@ bool decodeInstruction(const std::uint8_t* code, std::size_t available, Instruct
     // 66 beside F2, F3 or 67 is read differently from one decoder to the next: not moved.
     if (operandSize16 && (lastRepeat != 0 || addressSize16)) return false;
     if ((row->simd & mandatoryPrefix(lastRepeat, operandSize16)) == 0) return false;
+    // So is a mandatory prefix with another prefix behind it, before the opcode.
+    const bool mandatory = row->simd != detail::kAnyPrefix && (operandSize16 || lastRepeat != 0);
+    if (mandatory && lastPrefix != 0x66 && lastPrefix != 0xF2 && lastPrefix != 0xF3) return false;
   }
   if (row->operands == Operands::invalid) return false;
   if (locked && row->lockRegs == 0) return false;

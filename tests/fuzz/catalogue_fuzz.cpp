@@ -1,0 +1,99 @@
+// Any bytes as config.cfg: the module's catalogue must hold exactly the entries of a second,
+// plain reading of the same rules.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/texture_catalogue.h"
+
+namespace {
+
+struct Entry {
+  std::string key, fileName;
+};
+
+// The rules, read straight off the whole text: text mode first, then lines of at most 259
+// characters, then each line on its own.
+std::vector<Entry> plainReading(const std::uint8_t* data, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+    if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // CR LF reads as LF
+    text += static_cast<char>(data[i]);
+  }
+  std::vector<Entry> entries;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = at;
+    while (end < text.size() && end - at < 259 && text[end] != '\n') ++end;
+    if (end < text.size() && text[end] == '\n' && end - at < 259) ++end;
+    std::string line = text.substr(at, end - at);
+    at = end;
+    line = line.substr(0, line.find('\0'));  // a NUL ends the line's text
+    if (line.empty() || line[0] == ';' || line[0] == ' ' || line[0] == '\n') continue;
+    if (line.back() == '\n') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::size_t keyStart = line.find_first_not_of(" \t\n\v\f\r");
+    const std::size_t keyEnd = line.find_first_of(" \t\n\v\f\r", keyStart);
+    Entry entry;
+    entry.key = line.substr(keyStart, std::min<std::size_t>(keyEnd - keyStart, 19));
+    const std::size_t name = line.find_first_not_of(' ', equals + 1);
+    entry.fileName = name == std::string::npos ? "" : line.substr(name);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string scratchFile() {
+  char path[] = "/tmp/texlift-catalogue-fuzz-XXXXXX";
+  const int descriptor = mkstemp(path);
+  if (descriptor < 0) std::abort();
+  close(descriptor);
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = scratchFile();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  TextureCatalogue catalogue;
+  if (!catalogue.load(path.c_str())) std::abort();
+  const std::vector<Entry> expected = plainReading(data, size);
+  if (catalogue.size() != expected.size()) {
+    std::fprintf(stderr, "%zu entries, the plain reading gives %zu\n", catalogue.size(),
+                 expected.size());
+    std::abort();
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const CatalogueEntry& entry = catalogue.entry(i);
+    // Both texts zero behind their terminator, and each as the plain reading has it.
+    const bool keyMatches = std::string(entry.key) == expected[i].key &&
+                            entry.key[sizeof entry.key - 1] == '\0';
+    const bool nameMatches = std::string(entry.fileName) == expected[i].fileName &&
+                             entry.fileName[sizeof entry.fileName - 1] == '\0';
+    if (!keyMatches || !nameMatches) {
+      std::fprintf(stderr, "entry %zu: '%s' = '%s', the plain reading gives '%s' = '%s'\n", i,
+                   entry.key, entry.fileName, expected[i].key.c_str(),
+                   expected[i].fileName.c_str());
+      std::abort();
+    }
+    for (std::size_t k = std::strlen(entry.key); k < sizeof entry.key; ++k) {
+      if (entry.key[k] != '\0') std::abort();
+    }
+    for (std::size_t k = std::strlen(entry.fileName); k < sizeof entry.fileName; ++k) {
+      if (entry.fileName[k] != '\0') std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,58 @@
+// Any bytes as a replacement texture file: the reader copies the pixel area, leaves the
+// surface alone, or would take the fatal stop, and never reads or writes outside its buffers.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "replace/texture_file.h"
+
+namespace {
+
+std::string scratchFile() {
+  char path[] = "/tmp/texlift-texture-fuzz-XXXXXX";
+  const int descriptor = mkstemp(path);
+  if (descriptor < 0) std::abort();
+  close(descriptor);
+  return path;
+}
+
+constexpr unsigned char kUntouched = 0xA5;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The header check on exactly the bytes there are: ASan sees any read past them.
+  const std::size_t headerBytes = size < kTextureHeaderBytes ? size : kTextureHeaderBytes;
+  std::vector<unsigned char> header(data, data + headerBytes);
+  const TextureHeaderCheck check = checkTextureHeader(header.data(), header.size());
+  if (check.fault != TextureHeaderFault::none) return 0;  // the fatal stop, which ends the game
+
+  static const std::string path = scratchFile();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  // The surface exactly as large as the module writes: ASan sees any write past it.
+  std::vector<unsigned char> surface(kTextureBytes, kUntouched);
+  loadReplacementTexture(path.c_str(), surface.data());
+  const std::size_t held = size > kTexturePixelOffset ? size - kTexturePixelOffset : 0;
+  const std::size_t copied = held < surface.size() ? held : surface.size();
+  if (std::memcmp(surface.data(), data + kTexturePixelOffset, copied) != 0) {
+    std::fprintf(stderr, "the pixel area was not copied as the file holds it\n");
+    std::abort();
+  }
+  for (std::size_t i = copied; i < surface.size(); ++i) {
+    if (surface[i] != kUntouched) {
+      std::fprintf(stderr, "byte %zu of the surface changed past the file's pixel area\n", i);
+      std::abort();
+    }
+  }
+  return 0;
+}
