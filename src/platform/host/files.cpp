@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/open_observer.h"
 
 namespace platform {
 namespace {
@@ -20,6 +21,7 @@ std::string hostPath(const char* path) {
 }  // namespace
 
 std::FILE* openFile(const char* path, const char* mode) {
+  detail::notifyOpen(path, mode);
   // Text and binary modes are the same here; the module reads its texts by its own rules.
   std::string hostMode;
   for (const char* m = mode; *m != '\0'; ++m) {

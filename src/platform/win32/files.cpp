@@ -1,10 +1,14 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/open_observer.h"
 
 namespace platform {
 
-std::FILE* openFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* openFile(const char* path, const char* mode) {
+  detail::notifyOpen(path, mode);
+  return std::fopen(path, mode);
+}
 
 bool makeDirectory(const char* path) {
   if (CreateDirectoryA(path, nullptr)) return true;
