@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   // The surface exactly as large as the module writes: ASan sees any write past it.
-  std::vector<unsigned char> surface(kTextureBytes, kUntouched);
+  static std::vector<unsigned char> surface(kTextureBytes);
+  static const std::vector<unsigned char> untouched(kTextureBytes, kUntouched);
+  std::memcpy(surface.data(), untouched.data(), surface.size());
   loadReplacementTexture(path.c_str(), surface.data());
   const std::size_t held = size > kTexturePixelOffset ? size - kTexturePixelOffset : 0;
   const std::size_t copied = held < surface.size() ? held : surface.size();
@@ -48,11 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "the pixel area was not copied as the file holds it\n");
     std::abort();
   }
-  for (std::size_t i = copied; i < surface.size(); ++i) {
-    if (surface[i] != kUntouched) {
-      std::fprintf(stderr, "byte %zu of the surface changed past the file's pixel area\n", i);
-      std::abort();
-    }
+  if (std::memcmp(surface.data() + copied, untouched.data(), surface.size() - copied) != 0) {
+    std::fprintf(stderr, "the surface changed past the file's pixel area\n");
+    std::abort();
   }
   return 0;
 }
