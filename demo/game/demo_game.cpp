@@ -92,13 +92,7 @@ bool writeContactSheet(const std::string& path, const std::vector<Result>& resul
   constexpr int cell = 512, margin = 16, label = 36;
   const int width = margin + static_cast<int>(results.size()) * (cell + margin);
   const int height = margin + 2 * (cell + label) + margin;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = topDownBitmap(width, height, 24);
   void* bits = nullptr;
   HBITMAP sheet = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (sheet == nullptr) return false;
@@ -108,9 +102,7 @@ bool writeContactSheet(const std::string& path, const std::vector<Result>& resul
   HBRUSH background = CreateSolidBrush(RGB(40, 40, 44));
   FillRect(dc, &all, background);
   DeleteObject(background);
-  HFONT font = CreateFontA(26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                           DEFAULT_PITCH | FF_SWISS, "Tahoma");
+  HFONT font = boldFont(26, ANTIALIASED_QUALITY);
   HGDIOBJ previousFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(235, 235, 235));
@@ -126,10 +118,7 @@ bool writeContactSheet(const std::string& path, const std::vector<Result>& resul
         bgr[p + 1] = rgbBytes[p + 1];
         bgr[p + 2] = rgbBytes[p];
       }
-      BITMAPINFO source{};
-      source.bmiHeader = info.bmiHeader;
-      source.bmiHeader.biWidth = side;
-      source.bmiHeader.biHeight = -side;
+      const BITMAPINFO source = topDownBitmap(side, side, 24);
       StretchDIBits(dc, left, top, cell, cell, 0, 0, side, side, bgr.data(), &source,
                     DIB_RGB_COLORS, SRCCOPY);
       RECT under = {left, top + cell, left + cell, top + cell + label};

@@ -54,22 +54,14 @@ Pixels16 brickWall(int side, int scale, bool sharp) {
 
 // Words written with GDI into 16-bit pixels, so the demo's lettering is a real font.
 void letter(Pixels16& pixels, int side, const char* text, int height, COLORREF colour) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = side;
-  info.bmiHeader.biHeight = -side;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 16;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = topDownBitmap(side, side, 16);
   void* bits = nullptr;
   HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (section == nullptr) return;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, section);
   std::memcpy(bits, pixels.data(), pixels.size() * 2);
-  HFONT font = CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                           DEFAULT_PITCH | FF_SWISS, "Tahoma");
+  HFONT font = boldFont(height, NONANTIALIASED_QUALITY);
   HGDIOBJ previousFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -85,6 +77,23 @@ void letter(Pixels16& pixels, int side, const char* text, int height, COLORREF c
 }
 
 }  // namespace
+
+BITMAPINFO topDownBitmap(int width, int height, int bitsPerPixel) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+HFONT boldFont(int height, DWORD quality) {
+  return CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH | FF_SWISS,
+                     "Tahoma");
+}
 
 Pixels16 drawTexture(int index) {
   constexpr int side = 256;

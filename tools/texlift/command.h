@@ -22,6 +22,9 @@ int checkCommand(const Arguments& arguments);
 int convertCommand(const Arguments& arguments);
 int previewCommand(const Arguments& arguments);
 
+// The whole of a file; false with the reason when it cannot be read.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
+
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);
 

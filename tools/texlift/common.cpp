@@ -1,8 +1,26 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "command.h"
 
 namespace tool {
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    reason = "read error";
+    return false;
+  }
+  return true;
+}
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "texlift: %s\n", message.c_str());

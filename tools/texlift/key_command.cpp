@@ -64,20 +64,6 @@ bool parseCount(const std::string& text, std::int64_t& count) {
   return true;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = "read error";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int keyCommand(const Arguments& arguments) {

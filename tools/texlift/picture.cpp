@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "command.h"
 #include "replace/texture_file.h"
 
 namespace tool {
@@ -32,20 +33,6 @@ void put32(unsigned char* at, std::uint32_t value) {
 
 int expand(int value, int bits) {
   return bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4);
-}
-
-bool readAll(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = "read error";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -80,7 +67,7 @@ bool takeFormatOptions(std::vector<std::string>& arguments, PixelFormat& format,
 bool loadPicture(const std::string& path, PixelFormat format, Picture& picture,
                  std::string& reason) {
   std::vector<unsigned char> bytes;
-  if (!readAll(path, bytes, reason)) return false;
+  if (!readFile(path, bytes, reason)) return false;
   if (bytes.size() == kTextureFileBytes &&
       checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none) {
     picture = unpackPixels(bytes.data() + kTexturePixelOffset, kTextureSide, kTextureSide,
