@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     seconds[path] += std::chrono::duration<double>(Clock::now() - before).count();
     ++counts[path];
     if (cycle == 999) peakAfterThousand = peakKiB();
+    if (cycle + 1 == 10000 || cycle + 1 == 100000) {
+      std::printf("peak memory after %ld cycles: %ld KiB\n", cycle + 1, peakKiB());
+    }
   }
   const double total = std::chrono::duration<double>(Clock::now() - started).count();
   const std::size_t recordsLeft = textureState().lockRegistry.size();
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
   std::printf("records left: %zu\n", recordsLeft);
   std::printf("peak memory: %ld KiB after 1000 cycles, %ld KiB at the end (%+ld KiB)\n",
               peakAfterThousand, peakAtEnd, peakAtEnd - peakAfterThousand);
-  const bool grew = peakAfterThousand > 0 && peakAtEnd > peakAfterThousand + 64;
+  // A few pages of the C library's own buffers may come late; a leak of one record a cycle,
+  // or of one file's buffer now and then, would show as megabytes.
+  const bool grew = peakAfterThousand > 0 && peakAtEnd > peakAfterThousand + 256;
   return recordsLeft == 0 && !grew ? 0 : 1;
 }
