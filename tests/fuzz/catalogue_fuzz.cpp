@@ -1,7 +1,5 @@
 // Any bytes as config.cfg: the module's catalogue must hold exactly the entries of a second,
 // plain reading of the same rules.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_file.h"
 #include "catalogue/texture_catalogue.h"
 
 namespace {
@@ -50,25 +49,15 @@ std::vector<Entry> plainReading(const std::uint8_t* data, std::size_t size) {
   return entries;
 }
 
-std::string scratchFile() {
-  char path[] = "/tmp/texlift-catalogue-fuzz-XXXXXX";
-  const int descriptor = mkstemp(path);
-  if (descriptor < 0) std::abort();
-  close(descriptor);
-  return path;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = scratchFile();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static const FuzzScratchFile scratch("catalogue-fuzz");
+  const char* path = scratch.write(data, size);
 
   TextureCatalogue catalogue;
-  if (!catalogue.load(path.c_str())) std::abort();
+  if (!catalogue.load(path)) std::abort();
   const std::vector<Entry> expected = plainReading(data, size);
   if (catalogue.size() != expected.size()) {
     std::fprintf(stderr, "%zu entries, the plain reading gives %zu\n", catalogue.size(),

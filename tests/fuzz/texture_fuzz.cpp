@@ -1,7 +1,5 @@
 // Any bytes as a replacement texture file: the reader copies the pixel area, leaves the
 // surface alone, or would take the fatal stop, and never reads or writes outside its buffers.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "scratch_file.h"
 #include "replace/texture_file.h"
 
 namespace {
 
-std::string scratchFile() {
-  char path[] = "/tmp/texlift-texture-fuzz-XXXXXX";
-  const int descriptor = mkstemp(path);
-  if (descriptor < 0) std::abort();
-  close(descriptor);
-  return path;
-}
 
 constexpr unsigned char kUntouched = 0xA5;
 
@@ -33,17 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TextureHeaderCheck check = checkTextureHeader(header.data(), header.size());
   if (check.fault != TextureHeaderFault::none) return 0;  // the fatal stop, which ends the game
 
-  static const std::string path = scratchFile();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static const FuzzScratchFile scratch("texture-fuzz");
+  const char* path = scratch.write(data, size);
 
   // The surface exactly as large as the module writes: ASan sees any write past it.
   static std::vector<unsigned char> surface(kTextureBytes);
   static const std::vector<unsigned char> untouched(kTextureBytes, kUntouched);
   std::memcpy(surface.data(), untouched.data(), surface.size());
-  loadReplacementTexture(path.c_str(), surface.data());
+  loadReplacementTexture(path, surface.data());
   const std::size_t held = size > kTexturePixelOffset ? size - kTexturePixelOffset : 0;
   const std::size_t copied = held < surface.size() ? held : surface.size();
   if (std::memcmp(surface.data(), data + kTexturePixelOffset, copied) != 0) {
