@@ -225,6 +225,7 @@ TEST(Check, FindsEverythingThatWillNotWork) {
                "d3 = short.bmp\n"                     // 17
                "e4 = folder.bmp\n"                    // 18
                "f5 = " + std::string(300, 'x') + "\n"  // 19, read as two lines
+               "a = " + std::string(255, 'y')  // 20: 259 characters and the end of the file
   );
   const ChildResult run = texlift(folder, {"check", "pack"});
   EXPECT_EQ(run.exitCode, 1) << "a missing file and a file that ends the game";
@@ -256,6 +257,8 @@ TEST(Check, FindsEverythingThatWillNotWork) {
       c + "19: file name of 254 characters is too long for the module's path buffer (at most "
           "250); the module treats it as missing",
       c + "19: no equals sign: the module makes no entry of this line",
+      c + "20: file name of 255 characters is too long for the module's path buffer (at most "
+          "250); the module treats it as missing",
   };
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -267,8 +270,8 @@ TEST(Check, FindsEverythingThatWillNotWork) {
   const std::string summary = lines.back();
   lines.pop_back();
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(summary, "pack/config.cfg: 16 entries, 20 notes, 1 files would end the game, "
-                     "5 files missing");
+  EXPECT_EQ(summary, "pack/config.cfg: 17 entries, 21 notes, 1 files would end the game, "
+                     "6 files missing");
 }
 
 TEST(Check, ASoundPackPasses) {

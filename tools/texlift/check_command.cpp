@@ -145,10 +145,13 @@ int checkCommand(const Arguments& arguments) {
   CatalogueLine line;
   std::map<std::string, unsigned> firstLineOfKey;
   unsigned entries = 0;
-  while (reader.next(line)) {
-    // A full buffer without its line end: the line goes on into the next read.
-    if (line.length == kCatalogueLineChars && line.text[kCatalogueLineChars - 1] != '\n' &&
-        !line.continued) {
+  // One line read ahead: only the next read tells whether a full line went on.
+  CatalogueLine next;
+  bool more = reader.next(next);
+  while (more) {
+    line = next;
+    more = reader.next(next);
+    if (more && next.continued && !line.continued) {
       report.note(line.lineNumber, "longer than 259 characters: the module reads the rest as "
                                    "a line of its own");
     }
