@@ -133,6 +133,16 @@ TEST_F(Game, WithoutTheModuleTheGamesTexturesAreUntouched) {
   }
 }
 
+// The module's fatal stop as a player meets it: one "Error" box with the text and a single
+// OK button, then exit status 1.
+void expectFatalStop(const ChildResult& run, const std::string& text) {
+  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_EQ(run.boxes[0].text, text);
+  EXPECT_EQ(run.boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(run.exitCode, 1);
+}
+
 // The code of the fixture's three routines as the child holds it.
 std::vector<Pixels> routinesIn(HANDLE process) {
   HMODULE modules[256];
@@ -160,11 +170,7 @@ TEST_F(Game, MissingCatalogueStopsTheGameBeforeAnythingIsPatched) {
   const ChildResult run = play(true, [&](void* process) {
     routinesDuringBox = routinesIn(static_cast<HANDLE>(process));
   });
-  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
-  EXPECT_EQ(run.boxes[0].caption, "Error");
-  EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
-  EXPECT_EQ(run.boxes[0].buttons, std::vector<std::string>{"OK"});
-  EXPECT_EQ(run.exitCode, 1);
+  expectFatalStop(run, "Failed to load texture config");
   EXPECT_FALSE(has(run, "module loaded")) << run.output;
   ASSERT_EQ(routinesDuringBox.size(), 3u) << "ddraw.dll not found in the child";
   const Pixels prologue(kHotPatchPrologue, kHotPatchPrologue + 5);
@@ -181,11 +187,7 @@ TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
   folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = wide.bmp\n");
   folder_.write("textures/wide.bmp", bitmap);
   const ChildResult run = play();
-  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
-  EXPECT_EQ(run.boxes[0].caption, "Error");
-  EXPECT_EQ(run.boxes[0].text, "Wrong bitmap format. Must be 1024x1024 16bpp");
-  EXPECT_EQ(run.boxes[0].buttons, std::vector<std::string>{"OK"});
-  EXPECT_EQ(run.exitCode, 1);
+  expectFatalStop(run, "Wrong bitmap format. Must be 1024x1024 16bpp");
   EXPECT_TRUE(has(run, "picture 0 locked 1024x1024 flags 0x1 result 0x00000000")) << run.output;
   EXPECT_FALSE(has(run, "picture 0 unlocked result 0x00000000")) << run.output;
 }
