@@ -23,10 +23,6 @@ constexpr const char* kLookupHelp =
     "texlift catalogue writes it. Prints \"not found\" on standard error and exits 1 when\n"
     "no entry has exactly that key (case and every byte count).\n";
 
-bool loadCatalogue(const std::string& path, TextureCatalogue& catalogue) {
-  return catalogue.load(path.c_str());
-}
-
 }  // namespace
 
 int catalogueCommand(const Arguments& arguments) {
@@ -36,7 +32,7 @@ int catalogueCommand(const Arguments& arguments) {
   }
   if (arguments.size() != 1) return usageError("usage: texlift catalogue FILE");
   TextureCatalogue catalogue;
-  if (!loadCatalogue(arguments[0], catalogue)) {
+  if (!catalogue.load(arguments[0].c_str())) {
     return usageError("cannot open '" + arguments[0] + "'");
   }
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -53,7 +49,7 @@ int lookupCommand(const Arguments& arguments) {
   }
   if (arguments.size() != 2) return usageError("usage: texlift lookup FILE KEY");
   TextureCatalogue catalogue;
-  if (!loadCatalogue(arguments[0], catalogue)) {
+  if (!catalogue.load(arguments[0].c_str())) {
     return usageError("cannot open '" + arguments[0] + "'");
   }
   const char* fileName = catalogue.fileFor(arguments[1].c_str());
