@@ -3,8 +3,20 @@
 
 namespace platform {
 
-// fopen for the module's own paths, which are written with backslashes. A directory never
-// opens, on any system.
+// What a path names, as far as the module's opens are concerned. Only a regular file is
+// ever opened: a device can block for ever (a serial port, a FIFO) or read as something
+// that is not a file.
+enum class FileKind { regular, missing, directory, device, unreadable };
+
+// Looks without opening anything that is not a regular file.
+FileKind fileKind(const char* path);
+
+// True when the last part of a path is a DOS device name (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9, CONIN$, CONOUT$), with any extension: Windows opens the device, not a file.
+bool namesDosDevice(const char* path);
+
+// fopen for the module's own paths, which are written with backslashes. Only regular files
+// open, on any system: a directory, a device name or a FIFO gives null, as a missing file.
 std::FILE* openFile(const char* path, const char* mode);
 
 // Called with openFile's arguments before each open, so that a test can change the files

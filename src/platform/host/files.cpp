@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,23 +20,46 @@ std::string hostPath(const char* path) {
   return result;
 }
 
+int openFlags(const std::string& mode) {
+  if (mode[0] == 'r') return mode.find('+') != std::string::npos ? O_RDWR : O_RDONLY;
+  const int write = mode.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+  return write | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+}
+
 }  // namespace
+
+FileKind fileKind(const char* path) {
+  // The packs are made for Windows, whose device names are no files there.
+  if (namesDosDevice(path)) return FileKind::device;
+  struct stat status{};
+  if (stat(hostPath(path).c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::missing : FileKind::unreadable;
+  }
+  if (S_ISDIR(status.st_mode)) return FileKind::directory;
+  if (!S_ISREG(status.st_mode)) return FileKind::device;
+  return FileKind::regular;
+}
 
 std::FILE* openFile(const char* path, const char* mode) {
   detail::notifyOpen(path, mode);
+  if (namesDosDevice(path)) return nullptr;
   // Text and binary modes are the same here; the module reads its texts by its own rules.
   std::string hostMode;
   for (const char* m = mode; *m != '\0'; ++m) {
     if (*m != 't') hostMode += *m;
   }
-  std::FILE* file = std::fopen(hostPath(path).c_str(), hostMode.c_str());
-  if (file == nullptr) return nullptr;
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; the type is known only after.
+  const int descriptor = open(hostPath(path).c_str(), openFlags(hostMode) | O_NONBLOCK, 0666);
+  if (descriptor < 0) return nullptr;
   struct stat status{};
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    errno = S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
     return nullptr;
   }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(descriptor, hostMode.c_str());
+  if (file == nullptr) close(descriptor);
   return file;
 }
 
