@@ -76,7 +76,8 @@ void UnlockPassThrough(benchmark::State& state) {
 void RegistrySearch(benchmark::State& state) {
   Game game(false);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(textureState().lockRegistry.find(game.surface.surface()));
+    LockRecord record{};
+    benchmark::DoNotOptimize(textureState().lockRegistry.take(game.surface.surface(), record));
   }
 }
 

@@ -195,13 +195,13 @@ TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
 // A pack author's road: dump what the game draws, make a picture of it, make that a texture,
 // catalogue it, and see it in the game.
 TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
-  folder_.write("textures/config.cfg", "; nothing yet\n");
+  std::filesystem::create_directories(folder_.path() / "textures");  // no catalogue yet
   const ChildResult dumped = play(true, {}, "texlift-dump.dll");
   ASSERT_EQ(dumped.exitCode, 0) << dumped.output << dumped.errors;
   std::string log;
   for (int picture = 0; picture < kPictureCount; ++picture) {
     const std::string key = keyOf(surfaceWithPicture(picture));
-    log += key + "\r\n";
+    log += key + " dumped\r\n";
     EXPECT_TRUE(readBytes(folder_.path() / "textures" / "dump" / (key + ".bmp")) ==
                 textureFileBytes(surfaceWithPicture(picture)))
         << "the dump holds the surface as the game left it, before the stretch";
@@ -230,7 +230,9 @@ TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
   EXPECT_EQ(readBytes(folder_.path() / dumps / (checker + ".bmp")), "kept")
       << "a dump already written is not written again";
   EXPECT_EQ(readBytes(folder_.path() / "logi.log"),
-            log + checker + "\r\n" + keyOf(surfaceWithPicture(2)) + "\r\n");
+            log + brick + " replaced\r\n" + checker + " stretched\r\n" +
+                keyOf(surfaceWithPicture(2)) + " stretched\r\n")
+      << "one line for each key and what happened to it";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pictures.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"
+#include "replace/texture_constants.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
 #include "test_texture_state.h"
@@ -184,10 +185,34 @@ const LockCase kLocks[] = {
     {"pixels_of_32_bits", {1024, 1024, 32, 0}, asIs, true},
     {"pitch_too_small",
      {}, [](DoubleSurface& s, RECT*&, RECT&) { s.lock.pitch = 1024; }, false},
-    {"pitch_and_format_not_described",
+    {"pitch_and_format_not_described_the_surface_says_them",
      {},
      [](DoubleSurface& s, RECT*&, RECT&) { s.lock.flags &= ~(DDSD_PITCH | DDSD_PIXELFORMAT); },
      true},
+    // The lock's stale fields say 16 bits and 2,048 bytes; only the surface knows better.
+    {"format_not_described_8_bit_surface",
+     {1024, 1024, 8, 0},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~DWORD{DDSD_PIXELFORMAT};
+       s.lock.bitsPerPixel = 16;
+     },
+     false},
+    {"pitch_not_described_narrow_surface",
+     {1024, 1024, 16, 0},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~DWORD{DDSD_PITCH};
+       s.lock.pitch = 4096;
+       s.lock.bitsPerPixel = 8;
+       s.lock.flags &= ~DWORD{DDSD_PIXELFORMAT};
+     },
+     true},
+    {"neither_lock_nor_surface_describes",
+     {},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~(DDSD_PITCH | DDSD_PIXELFORMAT);
+       s.describesItself = false;
+     },
+     false},
 };
 
 class Locking : public Handlers, public ::testing::WithParamInterface<LockCase> {};
@@ -203,8 +228,8 @@ TEST_P(Locking, RecordsOnlyWholeTextures) {
   EXPECT_EQ(lock(surface, description, rectangle), surface.lock.result);
   EXPECT_EQ(records(), c.recorded ? 1u : 0u);
   if (c.recorded) {
-    EXPECT_EQ(textureState().lockRegistry.at(0).surface, surface.surface());
-    EXPECT_EQ(textureState().lockRegistry.at(0).pixels, surface.pixels());
+    EXPECT_EQ(textureState().lockRegistry.records()[0].surface, surface.surface());
+    EXPECT_EQ(textureState().lockRegistry.records()[0].pixels, surface.pixels());
   }
   // The unlock of a lock left unrecorded goes straight through.
   const Pixels before = surface.snapshot();
@@ -300,8 +325,7 @@ TEST_P(Road, UnlockLeavesWhatTheGameMustSee) {
   EXPECT_TRUE(record_->unlocks[0].pixels == expected)
       << "the surface's pixels when DirectDraw's unlock ran";
   EXPECT_TRUE(surface.snapshot() == expected);
-  EXPECT_EQ(surface.getDCCalls, c.expected == RoadCase::stretch ? 1 : 0);
-  EXPECT_EQ(surface.releaseDCCalls, surface.getDCCalls);
+  EXPECT_EQ(surface.getDCCalls, 0) << "packed 16-bit rows are stretched without GDI";
 }
 
 const RoadCase kRoads[] = {
@@ -323,32 +347,45 @@ TEST_F(Handlers, UnlockWithoutRecordTouchesNothing) {
   EXPECT_EQ(surface.releaseDCCalls, 0);
 }
 
-TEST_F(Handlers, TwoLocksOfOneSurfaceAreUnlockedOldestFirst) {
-  DoubleSurface surface;
-  DoubleSurface moved;  // where the second lock puts the pixels
-  drawPicture(surface, 1);
-  drawPicture(moved, 2);
-  const Pixels first = replacementPixels(1);
+// A surface released while locked leaves its record behind; when a new surface gets the
+// same interface pointer, its lock must not leave the unlock working on the freed pixels.
+TEST_F(Handlers, ANewWholeLockOfTheSamePointerLeavesNoStaleRecord) {
+  DoubleSurface released;
+  DoubleSurface reborn;  // the new surface behind the same interface pointer
+  drawPicture(released, 1);
+  drawPicture(reborn, 2);
   const Pixels second = replacementPixels(2);
-  writeTexture("first.bmp", first);
   writeTexture("second.bmp", second);
-  startModule(keyOf(surface.snapshot()) + " = first.bmp\n" + keyOf(moved.snapshot()) +
+  startModule(keyOf(released.snapshot()) + " = first.bmp\n" + keyOf(reborn.snapshot()) +
               " = second.bmp\n");
-  const Pixels movedBefore = moved.snapshot();
-  lock(surface);
-  surface.lock.pixels = moved.pixels();
-  lock(surface);
-  ASSERT_EQ(records(), 2u);
+  const Pixels releasedBefore = released.snapshot();
+  lock(released);
+  released.lock.pixels = reborn.pixels();
+  lock(released);
+  ASSERT_EQ(records(), 1u) << "the earlier record of the pointer is stale";
+  EXPECT_EQ(textureState().lockRegistry.records()[0].pixels, reborn.pixels());
 
-  unlock(surface.surface());
-  EXPECT_TRUE(surface.snapshot() == first) << "the first unlock uses the older record";
-  EXPECT_TRUE(moved.snapshot() == movedBefore);
-  ASSERT_EQ(records(), 1u);
-  EXPECT_EQ(textureState().lockRegistry.at(0).pixels, moved.pixels());
-  unlock(surface.surface());
-  EXPECT_TRUE(moved.snapshot() == second);
+  unlock(released.surface());
+  EXPECT_TRUE(reborn.snapshot() == second) << "the live lock's pixels are worked on";
+  EXPECT_TRUE(released.snapshot() == releasedBefore) << "the old pixels are never touched";
   EXPECT_EQ(records(), 0u);
-  EXPECT_EQ(record_->unlocks.size(), 2u);
+}
+
+// Reading a texture back must not change it: a second stretch would enlarge the corner of
+// the stretched picture, a replacement would be overwritten by its own corner.
+TEST_F(Handlers, AReadOnlyLockIsNotRecordedAndItsUnlockChangesNothing) {
+  startModule("");
+  DoubleSurface surface;
+  lock(surface);
+  drawPicture(surface, 3);
+  unlock(surface.surface());
+  const Pixels shown = surface.snapshot();
+  DDSURFACEDESC description;
+  EXPECT_EQ(lock(surface, description, nullptr, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+  EXPECT_EQ(records(), 0u);
+  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_TRUE(surface.snapshot() == shown) << "the texture as the game saw it stays";
+  EXPECT_EQ(record_->locks.back().flags, DWORD{DDLOCK_WAIT | DDLOCK_READONLY});
 }
 
 TEST_F(Handlers, UnlockThroughAnotherInterfacePassesStraightThrough) {
@@ -363,7 +400,7 @@ TEST_F(Handlers, UnlockThroughAnotherInterfacePassesStraightThrough) {
   EXPECT_TRUE(surface.snapshot() == game);
   EXPECT_EQ(surface.getDCCalls, 0);
   ASSERT_EQ(records(), 1u) << "the record made at the lock stays";
-  EXPECT_EQ(textureState().lockRegistry.at(0).surface, surface.surface());
+  EXPECT_EQ(textureState().lockRegistry.records()[0].surface, surface.surface());
 }
 
 TEST_F(Handlers, OnePictureGivesTwoKeysWhenTheRestOfTheSurfaceDiffers) {
@@ -413,8 +450,11 @@ TEST_F(Handlers, FileNameTooLongForThePathIsAFileThatDoesNotOpen) {
 
 // --- The stretch ----------------------------------------------------------------------------
 
+// Rows that the lock does not report as packed 16-bit ones go to GDI: here a lock that
+// reports a wider pitch than the rows really have.
 struct StretchCase {
   const char* name;
+  LONG reportedPitch;
   DeviceContextScript deviceContext;
   bool byGdi;  // GDI stretched it before the device context went back
 };
@@ -427,24 +467,30 @@ TEST_P(Stretching, AlwaysHappensOnTheMissPath) {
   startModule("");
   DoubleSurface surface;
   surface.deviceContext = c.deviceContext;
+  surface.lock.pitch = c.reportedPitch;
   lock(surface);
+  surface.lock.pitch = kTexturePitch;
   drawPicture(surface, 12);
   const Pixels game = surface.snapshot();
   EXPECT_EQ(unlock(surface.surface()), DD_OK);
   EXPECT_EQ(record_->unlocks.size(), 1u);
   EXPECT_TRUE(surface.snapshot() == stretchedCorner(game));
-  EXPECT_EQ(surface.getDCCalls, 1);
-  EXPECT_EQ(surface.releaseDCCalls, 1);
-  EXPECT_EQ(surface.pixelsAtRelease == stretchedCorner(game), c.byGdi);
+  const int deviceContexts = c.reportedPitch == kTexturePitch ? 0 : 1;
+  EXPECT_EQ(surface.getDCCalls, deviceContexts);
+  EXPECT_EQ(surface.releaseDCCalls, deviceContexts);
+  if (deviceContexts != 0) {
+    EXPECT_EQ(surface.pixelsAtRelease == stretchedCorner(game), c.byGdi);
+  }
   if (c.deviceContext == DeviceContextScript::none) {
     EXPECT_EQ(surface.releasedDC, nullptr) << "ReleaseDC gets the null GetDC left";
   }
 }
 
 const StretchCase kStretches[] = {
-    {"gdi_works", DeviceContextScript::working, true},
-    {"no_device_context", DeviceContextScript::none, false},
-    {"gdi_refuses_the_blit", DeviceContextScript::refusesBlits, false},
+    {"packed_rows_in_software", kTexturePitch, DeviceContextScript::none, false},
+    {"gdi_works", 4096, DeviceContextScript::working, true},
+    {"no_device_context", 4096, DeviceContextScript::none, false},
+    {"gdi_refuses_the_blit", 4096, DeviceContextScript::refusesBlits, false},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Stretching, ::testing::ValuesIn(kStretches), CaseName());
 

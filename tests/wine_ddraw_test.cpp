@@ -99,7 +99,7 @@ class WineDirectDraw : public ::testing::Test {
     if (surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
       const auto* pixels = static_cast<const unsigned char*>(locked.lpSurface);
       shown.assign(pixels, pixels + drawn.size());
-      textureState().lockRegistry = LockRegistry{};  // the read-back is not the game's lock
+      textureState().lockRegistry.clear();  // the read-back is not the game's lock
       surface->Unlock(nullptr);
     }
     surface->Release();

@@ -5,7 +5,12 @@
 #include "replace/texture_file.h"
 
 TextureState::TextureState() {
+#if defined(TEXLIFT_DUMP_TEXTURES)
+  // Dumping the game's textures is a pack author's first step, before any catalogue.
+  catalogue.load("textures\\config.cfg");
+#else
   if (!catalogue.load("textures\\config.cfg")) fatalStop("Failed to load texture config");
+#endif
 }
 
 std::uint32_t TextureState::textureFingerprint(const void* words,

@@ -1,11 +1,21 @@
 #pragma once
+#include <cstddef>
 
 namespace platform {
 
 // The base of a module already loaded in the process, or null; never loads one.
 void* loadedModule(const char* name);
 
+// A routine that a loaded module exports by name, or null.
+void* exportedRoutine(void* module, const char* name);
+
+// How many of the size bytes from address on can be read, counted from address.
+std::size_t readableBytes(const void* address, std::size_t size);
+
 // Stops thread attach and detach notifications to the module.
 void disableThreadNotifications(void* instance);
+
+// Keeps the module that holds address loaded until the process ends, whoever frees it.
+void pinModule(const void* address);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "module/texture_state.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "replace/dump_log.h"
 #include "replace/fingerprint.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
@@ -19,22 +20,45 @@ namespace {
 
 constexpr int kPathSize = 260;
 constexpr char kTextureFolder[] = "textures\\";
+constexpr DWORD kLayoutFlags = DDSD_PITCH | DDSD_PIXELFORMAT;
 
-// Only a lock that really hands out the whole 2 MiB may be fingerprinted and written.
-bool locksWholeTexture(HRESULT result, const RECT* rectangle, const DDSURFACEDESC* description) {
-  if (!SUCCEEDED(result) || description == nullptr) return false;
+// Bits per pixel and row pitch as the lock described them; where its description does not
+// say (its flag is absent, so the field holds whatever was there), as the surface says.
+// False when neither says.
+bool pixelLayout(IDirectDrawSurface* surface, const DDSURFACEDESC& locked, DWORD& bits,
+                 LONG& pitch) {
+  bits = locked.ddpfPixelFormat.dwRGBBitCount;
+  pitch = locked.lPitch;
+  if ((locked.dwFlags & kLayoutFlags) == kLayoutFlags) return true;
+  platform::SurfaceDescription asked(locked.dwSize);
+  if (!SUCCEEDED(platform::surfaceGetDesc(surface, asked.get()))) return false;
+  const DDSURFACEDESC& described = *asked.get();
+  for (const DWORD flag : {DWORD{DDSD_PIXELFORMAT}, DWORD{DDSD_PITCH}}) {
+    if ((locked.dwFlags & flag) != 0) continue;
+    if ((described.dwFlags & flag) == 0) return false;
+    if (flag == DDSD_PIXELFORMAT) bits = described.ddpfPixelFormat.dwRGBBitCount;
+    if (flag == DDSD_PITCH) pitch = described.lPitch;
+  }
+  return true;
+}
+
+// Only a lock that really hands out the whole 2 MiB, to be written back, may be
+// fingerprinted and written: a read-only lock's pixels are read back, never changed.
+bool recordOf(HRESULT result, IDirectDrawSurface* surface, const RECT* rectangle,
+              const DDSURFACEDESC* description, DWORD flags, LockRecord& record) {
+  if (!SUCCEEDED(result) || description == nullptr || (flags & DDLOCK_READONLY) != 0) {
+    return false;
+  }
   if (description->dwHeight != kTextureSide || description->dwWidth != kTextureSide) {
     return false;
   }
   if (description->lpSurface == nullptr) return false;
   if (rectangle != nullptr && (rectangle->left != 0 || rectangle->top != 0)) return false;
-  if ((description->dwFlags & DDSD_PIXELFORMAT) != 0 &&
-      description->ddpfPixelFormat.dwRGBBitCount < 16) {
-    return false;
-  }
-  if ((description->dwFlags & DDSD_PITCH) != 0 && description->lPitch < kTexturePitch) {
-    return false;
-  }
+  DWORD bits = 0;
+  LONG pitch = 0;
+  if (!pixelLayout(surface, *description, bits, pitch)) return false;
+  if (bits < 16 || pitch < kTexturePitch) return false;
+  record = {surface, description->lpSurface, bits == 16 && pitch == kTexturePitch};
   return true;
 }
 
@@ -56,78 +80,85 @@ bool fileOpens(const char* path) {
   return true;
 }
 
-// GDI stretches the corner within the surface's own device context. Where it cannot (no
-// device context, or a blit refused on a locked surface) the pixels are enlarged directly.
-void stretchCorner(IDirectDrawSurface* surface, void* pixels) {
+// Packed 16-bit rows are enlarged in software, which gives GDI's own bytes for a 4x
+// SRCCOPY at a fraction of its cost. Any other layout goes to GDI, within the surface's
+// own device context; where GDI cannot (no device context, or a blit refused on a locked
+// surface) the pixels are enlarged directly.
+void stretchCorner(const LockRecord& record) {
+  if (record.packed) {
+    enlargeCorner(record.pixels);
+    return;
+  }
   HDC dc = nullptr;
-  platform::surfaceGetDC(surface, &dc);
+  platform::surfaceGetDC(record.surface, &dc);
   const BOOL stretched = platform::stretchBlt(dc, 0, 0, kTextureSide, kTextureSide, dc, 0, 0,
                                               kSourceSide, kSourceSide, SRCCOPY);
-  platform::surfaceReleaseDC(surface, dc);
-  if (dc == nullptr || !stretched) enlargeCorner(pixels);
+  platform::surfaceReleaseDC(record.surface, dc);
+  if (dc == nullptr || !stretched) enlargeCorner(record.pixels);
 }
 
-#if defined(TEXLIFT_DUMP_TEXTURES)
-constexpr char kDumpFolder[] = "textures\\dump";
-
-// The dump build: what the game drew under a key the catalogue lacks, for the pack author,
-// written once per key, and every such key noted in logi.log.
-void dumpUncatalogued(const char* key, const void* pixels) {
-  char path[kPathSize];
-  std::snprintf(path, sizeof path, "%s\\%s.bmp", kDumpFolder, key);
-  if (!fileOpens(path) && platform::makeDirectory(kDumpFolder)) dumpTexture(path, pixels);
-  char line[kKeyTextSize + 2];
-  std::snprintf(line, sizeof line, "%s\n", key);
-  appendLog(line);
-}
-#endif
-
-void renewPixels(IDirectDrawSurface* surface, void* pixels) {
+void renewPixels(const LockRecord& record) {
   char key[kKeyTextSize];
-  writeKeyText(TextureState::textureFingerprint(pixels, kTextureBytes), key);
+  writeKeyText(TextureState::textureFingerprint(record.pixels, kTextureBytes), key);
   const char* fileName = textureState().catalogue.fileFor(key);
   if (fileName == nullptr) {
-#if defined(TEXLIFT_DUMP_TEXTURES)
-    dumpUncatalogued(key, pixels);
-#endif
-    stretchCorner(surface, pixels);
+    noteUncatalogued(key, record.pixels);
+    stretchCorner(record);
     return;
   }
   char path[kPathSize];
   if (replacementPath(fileName, path) && fileOpens(path)) {
-    TextureState::loadReplacementTexture(path, pixels);
+    TextureState::loadReplacementTexture(path, record.pixels);
+    noteOutcome(key, TextureOutcome::replaced);
+  } else {
+    noteOutcome(key, TextureOutcome::kept);
   }
 }
 
 }  // namespace
 
-HRESULT TEXLIFT_METHOD onCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* description,
-                                       IDirectDrawSurface** surface, IUnknown* outer) noexcept {
+HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDraw,
+                            DDSURFACEDESC* description, IDirectDrawSurface** surface,
+                            IUnknown* outer) noexcept {
   if (description != nullptr && description->dwWidth == kSourceSide &&
       description->dwHeight == kSourceSide) {
     description->dwWidth = kTextureSide;
     description->dwHeight = kTextureSide;
   }
-  return createSurfaceTrampoline(directDraw, description, surface, outer);
+  return original(directDraw, description, surface, outer);
 }
 
-HRESULT TEXLIFT_METHOD onLock(IDirectDrawSurface* surface, RECT* rectangle,
-                              DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
+HRESULT handleLock(LockMethod original, IDirectDrawSurface* surface, RECT* rectangle,
+                   DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
   const HRESULT result =
-      lockTrampoline(surface, rectangle, description, flags & ~DWORD{DDLOCK_WRITEONLY}, event);
-  if (locksWholeTexture(result, rectangle, description)) {
+      original(surface, rectangle, description, flags & ~DWORD{DDLOCK_WRITEONLY}, event);
+  LockRecord record{};
+  if (recordOf(result, surface, rectangle, description, flags, record)) {
     // Without memory for the record the lock simply goes unrecorded.
-    textureState().lockRegistry.add({surface, description->lpSurface});
+    textureState().lockRegistry.add(record);
   }
   return result;
 }
 
+HRESULT handleUnlock(UnlockMethod original, IDirectDrawSurface* surface,
+                     void* rectangle) noexcept {
+  // The record leaves the registry before the work, so that no other thread's lock or
+  // unlock waits for the pixels to be done.
+  LockRecord record{};
+  if (textureState().lockRegistry.take(surface, record)) renewPixels(record);
+  return original(surface, rectangle);
+}
+
+HRESULT TEXLIFT_METHOD onCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* description,
+                                       IDirectDrawSurface** surface, IUnknown* outer) noexcept {
+  return handleCreateSurface(createSurfaceTrampoline, directDraw, description, surface, outer);
+}
+
+HRESULT TEXLIFT_METHOD onLock(IDirectDrawSurface* surface, RECT* rectangle,
+                              DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
+  return handleLock(lockTrampoline, surface, rectangle, description, flags, event);
+}
+
 HRESULT TEXLIFT_METHOD onUnlock(IDirectDrawSurface* surface, void* rectangle) noexcept {
-  LockRegistry& registry = textureState().lockRegistry;
-  const std::int32_t index = registry.find(surface);
-  if (index != -1) {
-    renewPixels(surface, registry.at(index).pixels);
-    registry.removeAt(index);
-  }
-  return unlockTrampoline(surface, rectangle);
+  return handleUnlock(unlockTrampoline, surface, rectangle);
 }

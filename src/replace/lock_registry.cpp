@@ -1,8 +1,11 @@
 #include "replace/lock_registry.h"
 
+#include <algorithm>
 #include <new>
 
 bool LockRegistry::add(const LockRecord& record) noexcept {
+  const platform::SpinGuard held(guard_);
+  std::erase_if(records_, [&](const LockRecord& r) { return r.surface == record.surface; });
   try {
     records_.push_back(record);
     return true;
@@ -11,13 +14,31 @@ bool LockRegistry::add(const LockRecord& record) noexcept {
   }
 }
 
-std::int32_t LockRegistry::find(const IDirectDrawSurface* surface) const noexcept {
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (records_[i].surface == surface) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+bool LockRegistry::take(const IDirectDrawSurface* surface, LockRecord& record) noexcept {
+  const platform::SpinGuard held(guard_);
+  const auto found = std::find_if(records_.begin(), records_.end(),
+                                  [&](const LockRecord& r) { return r.surface == surface; });
+  if (found == records_.end()) return false;
+  record = *found;
+  records_.erase(found);
+  return true;
 }
 
-void LockRegistry::removeAt(std::int32_t index) noexcept {
-  records_.erase(records_.begin() + index);
+std::size_t LockRegistry::size() const noexcept {
+  const platform::SpinGuard held(guard_);
+  return records_.size();
+}
+
+std::vector<LockRecord> LockRegistry::records() const noexcept {
+  const platform::SpinGuard held(guard_);
+  try {
+    return records_;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+void LockRegistry::clear() noexcept {
+  const platform::SpinGuard held(guard_);
+  records_.clear();
 }

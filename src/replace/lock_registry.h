@@ -4,26 +4,33 @@
 #include <vector>
 
 #include "platform/directdraw.h"
+#include "platform/threads.h"
 
 // One open lock of a texture-size surface. Both pointers are borrowed from the game and
 // only compared or handed on, never followed here.
 struct LockRecord {
   IDirectDrawSurface* surface;
   void* pixels;
+  bool packed;  // 16-bit pixels in rows of exactly 2,048 bytes, as the lock reported them
 };
 
-// The open locks in the order they were made.
+// The open locks in the order they were made. Game threads lock and unlock at once, so
+// every operation is guarded; none holds the guard longer than its own few steps.
 class LockRegistry {
  public:
-  // Appends the record; false, with the registry unchanged, when memory runs out.
+  // Appends the record. An earlier record of the same surface is stale: a lock of the
+  // whole surface succeeded, so the earlier one ended unseen (the surface was released while
+  // locked and its pointer given to a new one). False, with nothing added, when memory
+  // runs out.
   bool add(const LockRecord& record) noexcept;
-  // The index of the oldest record of that surface, or -1.
-  std::int32_t find(const IDirectDrawSurface* surface) const noexcept;
-  const LockRecord& at(std::int32_t index) const noexcept { return records_[index]; }
-  // Later records move forward by one place, keeping their order.
-  void removeAt(std::int32_t index) noexcept;
-  std::size_t size() const noexcept { return records_.size(); }
+  // Takes the surface's oldest record out of the registry; false when it has none.
+  bool take(const IDirectDrawSurface* surface, LockRecord& record) noexcept;
+  std::size_t size() const noexcept;
+  // The records as they are now, oldest first; empty when memory runs out.
+  std::vector<LockRecord> records() const noexcept;
+  void clear() noexcept;
 
  private:
+  mutable platform::SpinLock guard_;
   std::vector<LockRecord> records_;
 };

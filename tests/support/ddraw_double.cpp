@@ -39,11 +39,16 @@ HRESULT TEXLIFT_METHOD releaseDCMethod(IDirectDrawSurface* self, HDC dc) {
   return ownerOf(self)->releaseDC(dc);
 }
 
+HRESULT TEXLIFT_METHOD getSurfaceDescMethod(IDirectDrawSurface* self, DDSURFACEDESC* description) {
+  return ownerOf(self)->getSurfaceDesc(description);
+}
+
 struct MethodTable {
   const void* slots[kMethodCount];
   MethodTable() {
     for (const void*& slot : slots) slot = reinterpret_cast<const void*>(&unexpectedMethod);
     slots[17] = reinterpret_cast<const void*>(&getDCMethod);
+    slots[22] = reinterpret_cast<const void*>(&getSurfaceDescMethod);
     slots[26] = reinterpret_cast<const void*>(&releaseDCMethod);
   }
 };
@@ -205,6 +210,20 @@ HRESULT DoubleSurface::getDC(HDC* dc) {
 #else
   *dc = &deviceContext_->working;
 #endif
+  return DD_OK;
+}
+
+HRESULT DoubleSurface::getSurfaceDesc(DDSURFACEDESC* description) {
+  ++getSurfaceDescCalls;
+  if (!describesItself || description == nullptr ||
+      (description->dwSize != sizeof(DDSURFACEDESC) && description->dwSize != 124)) {
+    return DDERR_INVALIDPARAMS;
+  }
+  description->dwFlags = kDescribed;
+  description->dwWidth = shape_.width;
+  description->dwHeight = shape_.height;
+  description->lPitch = shape_.pitch;
+  description->ddpfPixelFormat.dwRGBBitCount = shape_.bitsPerPixel;
   return DD_OK;
 }
 

@@ -19,7 +19,9 @@ struct SurfaceShape {
   LONG pitch = 0;  // 0: rows packed, width * bytes per pixel
 };
 
-// What a lock of the surface hands back; starts as the surface itself reports it.
+// What a lock of the surface hands back; starts as the surface itself reports it. The
+// description's fields are written whatever its flags say, as a stale description keeps
+// what it held in the fields whose flag is absent.
 struct LockScript {
   HRESULT result = DD_OK;
   DWORD flags = 0;  // the description's dwFlags
@@ -62,6 +64,9 @@ class DoubleSurface {
 
   LockScript lock;
   DeviceContextScript deviceContext = DeviceContextScript::working;
+  // GetSurfaceDesc tells the surface's real shape; off, it fails.
+  bool describesItself = true;
+  int getSurfaceDescCalls = 0;
 
   // Calls of GetDC and ReleaseDC, and the pixels as they were when ReleaseDC came.
   int getDCCalls = 0;
@@ -72,6 +77,7 @@ class DoubleSurface {
   // Backing for the method slots.
   HRESULT getDC(HDC* dc);
   HRESULT releaseDC(HDC dc);
+  HRESULT getSurfaceDesc(DDSURFACEDESC* description);
 
  private:
   SurfaceShape shape_;

@@ -4,8 +4,15 @@
 
 namespace platform::host {
 
-// loadedModule(name) gives base while the name matches; null clears it.
-void setLoadedModule(const char* name, void* base);
+// One routine a module exports; a list of them ends with a null name.
+struct Export {
+  const char* name;
+  void* routine;
+};
+
+// loadedModule(name) gives base while the name matches, and exportedRoutine finds the
+// exports listed; null clears it.
+void setLoadedModule(const char* name, void* base, const Export* exports = nullptr);
 
 using Installer = void (*)(void* target, void* handler, void** slot);
 // installInterception forwards to installer; null restores the default, which installs
@@ -15,5 +22,8 @@ void setInstaller(Installer installer);
 // How many times disableThreadNotifications was called, and with what.
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
+
+// How many times pinModule was called.
+int pinCalls();
 
 }  // namespace platform::host
