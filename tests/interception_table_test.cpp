@@ -1,15 +1,20 @@
-// The module's set-up on the host: which routines of ddraw.dll it asks to intercept, in
-// what order, with which handler and slot.
+// The module's set-up on the host: it writes at the fixed offsets only when the loaded
+// ddraw.dll's own method tables say that they are its CreateSurface, Lock and Unlock, and
+// otherwise intercepts the creation functions it exports. Images are made in memory here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "case_name.h"
 #include "module/interception_table.h"
 #include "platform/host/host_controls.h"
 #include "replace/handlers.h"
 
 namespace {
+
+using testing_support::CaseName;
 
 struct Installation {
   void* target;
@@ -22,7 +27,77 @@ void recordInstallation(void* target, void* handler, void** slot) {
   installations.push_back({target, handler, slot});
 }
 
-class InstallInterceptions : public ::testing::Test {
+constexpr std::uint32_t kCreateSurface = 0x1AE98, kLock = 0x1628B, kUnlock = 0x15BE8;
+constexpr std::uint32_t kCode = 0x1000, kCodeSize = 0x1B000;  // RVAs of the code section
+constexpr std::uint32_t kData = 0x1C000, kDataSize = 0x2000;
+constexpr std::uint32_t kDrawTable = kData, kSurfaceTable = kData + 0x100;
+
+// A ddraw.dll as the loader lays it out: headers, a code section, a data section holding a
+// DirectDraw method table (23 methods) and a surface method table (36).
+struct Image {
+  alignas(4096) std::uint8_t bytes[kData + kDataSize] = {};
+
+  Image() {
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    put(0x3C, 0x80);
+    std::memcpy(bytes + 0x80, "PE\0\0", 4);
+    put16(0x80 + 4, 0x14C);
+    put16(0x80 + 6, 2);       // sections
+    put16(0x80 + 20, 0xE0);   // optional header
+    section(0, kCode, kCodeSize, 0x60000020);
+    section(1, kData, kDataSize, 0xC0000040);
+    for (int i = 0; i < 23; ++i) method(kDrawTable, i, kCode + 16 * i);
+    for (int i = 0; i < 36; ++i) method(kSurfaceTable, i, kCode + 0x400 + 16 * i);
+    method(kDrawTable, 6, kCreateSurface);
+    method(kSurfaceTable, 25, kLock);
+    method(kSurfaceTable, 32, kUnlock);
+  }
+  void put(std::uint32_t at, std::uint32_t value) { std::memcpy(bytes + at, &value, 4); }
+  void put16(std::uint32_t at, std::uint16_t value) { std::memcpy(bytes + at, &value, 2); }
+  void section(int i, std::uint32_t address, std::uint32_t size, std::uint32_t characteristics) {
+    const std::uint32_t header = 0x80 + 24 + 0xE0 + 40 * i;
+    put(header + 8, size);
+    put(header + 12, address);
+    put(header + 36, characteristics);
+  }
+  // A table's method as the loader leaves it: the routine's address.
+  void method(std::uint32_t table, int slot, std::uint32_t rva) {
+    put(table + 4 * slot, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(bytes)) + rva);
+  }
+};
+
+struct BuildCase {
+  const char* name;
+  void (*change)(Image&);
+  bool confirmed;
+};
+TEXLIFT_PRINTS_AS_NAME(BuildCase)
+
+const BuildCase kBuilds[] = {
+    {"the_build_of_the_offsets", [](Image&) {}, true},
+    {"no_pe_headers", [](Image& i) { std::memset(i.bytes, 0, 0x400); }, false},
+    {"create_surface_in_another_place",
+     [](Image& i) {
+       i.method(kDrawTable, 6, kCode);
+       i.method(kDrawTable, 5, kCreateSurface);
+     },
+     false},
+    {"lock_and_unlock_in_two_tables",
+     [](Image& i) {
+       i.method(kSurfaceTable, 32, kCode);
+       i.method(kSurfaceTable + 0x200, 32, kUnlock);
+     },
+     false},
+    {"a_method_outside_the_code",
+     [](Image& i) { i.method(kSurfaceTable, 3, kData); }, false},
+    {"the_tables_in_a_section_of_code",
+     [](Image& i) { i.section(1, kData, kDataSize, 0x60000020); }, true},
+    {"no_tables_at_all",
+     [](Image& i) { std::memset(i.bytes + kData, 0, kDataSize); }, false},
+};
+
+class InstallInterceptions : public ::testing::TestWithParam<BuildCase> {
  protected:
   void SetUp() override {
     installations.clear();
@@ -32,32 +107,52 @@ class InstallInterceptions : public ::testing::Test {
     platform::host::setInstaller(nullptr);
     platform::host::setLoadedModule(nullptr, nullptr);
   }
-  alignas(16) std::uint8_t image_[0x20000] = {};
+  Image image_;
+  int creationFunctions_[3] = {};
+  const platform::host::Export exports_[4] = {{"DirectDrawCreate", &creationFunctions_[0]},
+                                              {"DirectDrawCreateEx", &creationFunctions_[1]},
+                                              {"DllGetClassObject", &creationFunctions_[2]},
+                                              {nullptr, nullptr}};
 };
 
-TEST_F(InstallInterceptions, ThreeRoutinesOfTheLoadedDirectDrawInTableOrder) {
-  platform::host::setLoadedModule("ddraw.dll", image_);
+TEST_P(InstallInterceptions, AtTheFixedOffsetsOnlyWhenTheMethodTablesConfirmThem) {
+  GetParam().change(image_);
+  platform::host::setLoadedModule("ddraw.dll", image_.bytes, exports_);
   installInterceptions();
-  ASSERT_EQ(installations.size(), 3u);
-  const Installation expected[3] = {
-      {image_ + 0x1AE98, reinterpret_cast<void*>(&onCreateSurface),
-       reinterpret_cast<void**>(&createSurfaceTrampoline)},
-      {image_ + 0x1628B, reinterpret_cast<void*>(&onLock),
-       reinterpret_cast<void**>(&lockTrampoline)},
-      {image_ + 0x15BE8, reinterpret_cast<void*>(&onUnlock),
-       reinterpret_cast<void**>(&unlockTrampoline)},
-  };
-  for (int row = 0; row < 3; ++row) {
-    EXPECT_EQ(installations[row].target, expected[row].target) << "row " << row << ": target";
-    EXPECT_EQ(installations[row].handler, expected[row].handler) << "row " << row << ": handler";
-    EXPECT_EQ(installations[row].slot, expected[row].slot) << "row " << row << ": slot";
+  if (GetParam().confirmed) {
+    ASSERT_EQ(installations.size(), 3u);
+    const Installation expected[3] = {
+        {image_.bytes + kCreateSurface, reinterpret_cast<void*>(&onCreateSurface),
+         reinterpret_cast<void**>(&createSurfaceTrampoline)},
+        {image_.bytes + kLock, reinterpret_cast<void*>(&onLock),
+         reinterpret_cast<void**>(&lockTrampoline)},
+        {image_.bytes + kUnlock, reinterpret_cast<void*>(&onUnlock),
+         reinterpret_cast<void**>(&unlockTrampoline)},
+    };
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(installations[row].target, expected[row].target) << "row " << row << ": target";
+      EXPECT_EQ(installations[row].handler, expected[row].handler) << "row " << row;
+      EXPECT_EQ(installations[row].slot, expected[row].slot) << "row " << row << ": slot";
+    }
+    return;
+  }
+  ASSERT_EQ(installations.size(), 3u) << "the creation functions, and nothing else";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(installations[i].target, &creationFunctions_[i]) << exports_[i].name;
   }
 }
 
-TEST_F(InstallInterceptions, NothingWithoutDirectDrawLoaded) {
-  platform::host::setLoadedModule("user32.dll", image_);
+INSTANTIATE_TEST_SUITE_P(Builds, InstallInterceptions, ::testing::ValuesIn(kBuilds), CaseName());
+
+TEST(InstallInterceptionsWithoutDirectDraw, TouchNothing) {
+  installations.clear();
+  platform::host::setInstaller(&recordInstallation);
+  alignas(4096) static std::uint8_t other[0x1000] = {};
+  platform::host::setLoadedModule("user32.dll", other);
   installInterceptions();
   EXPECT_TRUE(installations.empty()) << "the module must not intercept another module's code";
+  platform::host::setInstaller(nullptr);
+  platform::host::setLoadedModule(nullptr, nullptr);
 }
 
 }  // namespace

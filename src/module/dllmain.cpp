@@ -7,6 +7,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     platform::disableThreadNotifications(instance);
     installInterceptions();
+    // DirectDraw may jump into the module from now on: no FreeLibrary may unload it.
+    platform::pinModule(reinterpret_cast<const void*>(&DllMain));
   }
   return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "module/interception_table.h"
 
+#include "directdraw/build_check.h"
+#include "directdraw/creation.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
 #include "replace/handlers.h"
@@ -12,8 +14,20 @@ const InterceptionPoint kInterceptionTable[3] = {
 };
 
 void installInterceptions() {
+  // The module never loads ddraw.dll itself.
+  void* const ddraw = platform::loadedModule("ddraw.dll");
+  if (ddraw == nullptr) return;
+  const directdraw::FixedOffsets offsets{kInterceptionTable[0].offset,
+                                         kInterceptionTable[1].offset,
+                                         kInterceptionTable[2].offset};
+  if (!directdraw::offsetsConfirmed(ddraw, offsets)) {
+    // Any other build: its offsets hold other code, so the methods are found through the
+    // objects DirectDraw makes.
+    directdraw::interceptCreation(ddraw);
+    return;
+  }
   for (const InterceptionPoint& point : kInterceptionTable) {
-    // Asked again for each row; the module never loads ddraw.dll itself.
+    // Asked again for each row.
     auto* base = static_cast<std::uint8_t*>(platform::loadedModule("ddraw.dll"));
     if (base == nullptr) continue;
     platform::installInterception(base + point.offset, point.handler, point.slot);

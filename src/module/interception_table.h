@@ -11,6 +11,8 @@ struct InterceptionPoint {
 // In the order of installation: surface creation, surface lock, surface unlock.
 extern const InterceptionPoint kInterceptionTable[3];
 
-// Installs each row on the ddraw.dll already loaded; a row that cannot be installed is left
-// alone, and nothing is reported.
+// On the ddraw.dll already loaded: when its own method tables confirm that the rows' offsets
+// are its CreateSurface, Lock and Unlock, installs each row (a row that cannot be installed
+// is left alone); on any other build, intercepts its creation functions, so that the
+// methods are found through the objects it makes. Nothing is reported.
 void installInterceptions();

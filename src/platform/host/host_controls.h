@@ -2,6 +2,8 @@
 // What the host stand-ins answer, for tests: the host has no loader of Windows modules and
 // cannot patch 32-bit code.
 
+#include "platform/com.h"
+
 namespace platform::host {
 
 // One routine a module exports; a list of them ends with a null name.
@@ -18,6 +20,11 @@ using Installer = void (*)(void* target, void* handler, void** slot);
 // installInterception forwards to installer; null restores the default, which installs
 // nothing.
 void setInstaller(Installer installer);
+
+// queryInterface asks answer, which gives the object's interface of that version or null;
+// null, the default: no object answers to any.
+using InterfaceAnswer = void* (*)(void* object, Interface version);
+void answerInterfaces(InterfaceAnswer answer);
 
 // How many times disableThreadNotifications was called, and with what.
 int threadNotificationCalls();

@@ -1,0 +1,96 @@
+#include "directdraw/creation.h"
+
+#include "directdraw/method_tables.h"
+#include "directdraw/outermost.h"
+#include "platform/com.h"
+#include "platform/directdraw.h"
+#include "platform/interception.h"
+#include "platform/loader.h"
+
+namespace directdraw {
+namespace {
+
+// The creation functions take GUIDs by pointer or reference; only DirectDraw reads them.
+using DirectDrawCreateFunction = HRESULT(TEXLIFT_METHOD*)(void* driver, void** created,
+                                                          IUnknown* outer);
+using DirectDrawCreateExFunction = HRESULT(TEXLIFT_METHOD*)(void* driver, void** created,
+                                                            const void* wanted,
+                                                            IUnknown* outer);
+using GetClassObjectFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId,
+                                                        const void* wanted, void** factory);
+using CreateInstanceMethod = HRESULT(TEXLIFT_METHOD*)(void* factory, IUnknown* outer,
+                                                      const void* wanted, void** created);
+constexpr int kCreateInstanceSlot = 3;  // IClassFactory
+
+DirectDrawCreateFunction directDrawCreate = nullptr;
+DirectDrawCreateExFunction directDrawCreateEx = nullptr;
+GetClassObjectFunction getClassObject = nullptr;
+CreateInstanceMethod createInstance = nullptr;
+platform::SpinLock installing;
+void* factoryRoutine = nullptr;
+
+void learnCreated(HRESULT result, void** created) {
+  if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created);
+}
+
+HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
+                                             IUnknown* outer) noexcept {
+  const Outermost outermost;
+  const HRESULT result = directDrawCreate(driver, created, outer);
+  if (outermost) learnCreated(result, created);
+  return result;
+}
+
+HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
+                                               const void* wanted, IUnknown* outer) noexcept {
+  const Outermost outermost;
+  const HRESULT result = directDrawCreateEx(driver, created, wanted, outer);
+  if (outermost) learnCreated(result, created);
+  return result;
+}
+
+// COM creation makes the object uninitialised; its method tables are already its own.
+HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const void* wanted,
+                                           void** created) noexcept {
+  const Outermost outermost;
+  const HRESULT result = createInstance(factory, outer, wanted, created);
+  if (outermost) learnCreated(result, created);
+  return result;
+}
+
+void interceptFactory(void* factory) {
+  void* const routine = (*static_cast<void* const* const*>(factory))[kCreateInstanceSlot];
+  const platform::SpinGuard held(installing);
+  if (factoryRoutine != nullptr) return;  // one class factory serves both DirectDraw classes
+  factoryRoutine = routine;
+  platform::installInterception(routine, reinterpret_cast<void*>(&createInstanceEntry),
+                                reinterpret_cast<void**>(&createInstance));
+}
+
+HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* wanted,
+                                           void** factory) noexcept {
+  const HRESULT result = getClassObject(classId, wanted, factory);
+  if (SUCCEEDED(result) && factory != nullptr && *factory != nullptr &&
+      platform::makesDirectDraw(classId)) {
+    interceptFactory(*factory);
+  }
+  return result;
+}
+
+template <class Entry, class Function>
+void interceptExport(void* ddraw, const char* name, Entry entry, Function& original) {
+  void* const routine = platform::exportedRoutine(ddraw, name);
+  if (routine == nullptr) return;
+  platform::installInterception(routine, reinterpret_cast<void*>(entry),
+                                reinterpret_cast<void**>(&original));
+}
+
+}  // namespace
+
+void interceptCreation(void* ddraw) {
+  interceptExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate);
+  interceptExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx);
+  interceptExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject);
+}
+
+}  // namespace directdraw

@@ -1,0 +1,33 @@
+#pragma once
+// The sections of a 32-bit PE image as the loader laid it out in memory: only what finding
+// method tables in it needs.
+#include <cstddef>
+#include <cstdint>
+
+namespace directdraw {
+
+struct ImageSection {
+  const std::uint8_t* begin;
+  const std::uint8_t* end;
+  bool code;
+};
+
+class LoadedImage {
+ public:
+  // Reads the headers at base; an image whose headers do not make sense has no sections.
+  explicit LoadedImage(const void* base);
+
+  const std::uint8_t* base() const { return base_; }
+  std::size_t sectionCount() const { return count_; }
+  const ImageSection& section(std::size_t i) const { return sections_[i]; }
+  // True when address lies inside a section that holds code.
+  bool isCode(std::uint32_t address) const;
+
+ private:
+  static constexpr std::size_t kMostSections = 96;
+  const std::uint8_t* base_;
+  ImageSection sections_[kMostSections] = {};
+  std::size_t count_ = 0;
+};
+
+}  // namespace directdraw

@@ -1,0 +1,70 @@
+#include "directdraw/method_tables.h"
+
+#include <iterator>
+
+#include "directdraw/entries.h"
+#include "platform/threads.h"
+
+namespace directdraw {
+namespace {
+
+void* method(void* object, int slot) { return (*static_cast<void* const* const*>(object))[slot]; }
+const void* tableOf(void* object) { return *static_cast<const void* const*>(object); }
+
+// The method tables whose objects have been learned from already: every later object with
+// one of them needs no questions.
+class LearnedTables {
+ public:
+  bool known(const void* table) {
+    const platform::SpinGuard held(guard_);
+    for (int i = 0; i < count_; ++i) {
+      if (tables_[i] == table) return true;
+    }
+    return false;
+  }
+  void add(const void* table) {
+    const platform::SpinGuard held(guard_);
+    if (count_ < kMost) tables_[count_++] = table;
+  }
+
+ private:
+  static constexpr int kMost = 32;
+  platform::SpinLock guard_;
+  const void* tables_[kMost] = {};
+  int count_ = 0;
+};
+
+LearnedTables learned;
+
+// Each version is asked for once and given back at once; the object is left as it was.
+template <class Learn>
+void eachVersion(void* object, const platform::Interface* versions, std::size_t count,
+                 Learn learn) {
+  for (std::size_t i = 0; i < count; ++i) {
+    void* version = platform::queryInterface(object, versions[i]);
+    if (version == nullptr) continue;
+    learn(version);
+    platform::release(version);
+  }
+}
+
+}  // namespace
+
+void learnDirectDraw(void* object) {
+  if (object == nullptr || learned.known(tableOf(object))) return;
+  learned.add(tableOf(object));
+  eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), [](void* version) {
+    interceptCreateSurface(method(version, kCreateSurfaceSlot));
+  });
+}
+
+void learnSurface(void* surface) {
+  if (surface == nullptr || learned.known(tableOf(surface))) return;
+  learned.add(tableOf(surface));
+  eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), [](void* version) {
+    interceptLock(method(version, kLockSlot));
+    interceptUnlock(method(version, kUnlockSlot));
+  });
+}
+
+}  // namespace directdraw

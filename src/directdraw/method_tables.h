@@ -1,0 +1,28 @@
+#pragma once
+// DirectDraw's method tables, every interface version a game may use, in one place: where
+// each intercepted method sits, and how the module learns the tables from live objects.
+#include "platform/com.h"
+
+namespace directdraw {
+
+// Places in the method tables, counted from 0; the same in every interface version.
+constexpr int kCreateSurfaceSlot = 6;  // IDirectDraw, 2, 4, 7
+constexpr int kLockSlot = 25;          // IDirectDrawSurface, 2, 3, 4, 7
+constexpr int kUnlockSlot = 32;
+// Methods of the first version of each interface: every later version has at least these.
+constexpr int kDirectDrawMethods = 23;
+constexpr int kSurfaceMethods = 36;
+
+constexpr platform::Interface kDirectDrawVersions[] = {
+    platform::Interface::directDraw, platform::Interface::directDraw2,
+    platform::Interface::directDraw4, platform::Interface::directDraw7};
+constexpr platform::Interface kSurfaceVersions[] = {
+    platform::Interface::surface, platform::Interface::surface2, platform::Interface::surface3,
+    platform::Interface::surface4, platform::Interface::surface7};
+
+// Intercepts CreateSurface of every DirectDraw interface version the object answers to.
+void learnDirectDraw(void* object);
+// Intercepts Lock and Unlock of every surface interface version the surface answers to.
+void learnSurface(void* surface);
+
+}  // namespace directdraw

@@ -1,0 +1,22 @@
+#include "platform/com.h"
+#include "platform/host/host_controls.h"
+
+namespace platform {
+namespace {
+host::InterfaceAnswer answer = nullptr;
+}
+
+void* queryInterface(void* object, Interface version) {
+  return answer != nullptr ? answer(object, version) : nullptr;
+}
+
+void release(void*) {}
+
+// The host has no COM classes.
+bool makesDirectDraw(const void*) { return false; }
+
+namespace host {
+void answerInterfaces(InterfaceAnswer newAnswer) { answer = newAnswer; }
+}  // namespace host
+
+}  // namespace platform

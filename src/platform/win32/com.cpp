@@ -1,0 +1,41 @@
+#include <windows.h>
+#include <ddraw.h>
+
+#include "platform/com.h"
+
+namespace platform {
+namespace {
+
+const GUID& identifier(Interface version) {
+  switch (version) {
+    case Interface::directDraw: return IID_IDirectDraw;
+    case Interface::directDraw2: return IID_IDirectDraw2;
+    case Interface::directDraw4: return IID_IDirectDraw4;
+    case Interface::directDraw7: return IID_IDirectDraw7;
+    case Interface::surface: return IID_IDirectDrawSurface;
+    case Interface::surface2: return IID_IDirectDrawSurface2;
+    case Interface::surface3: return IID_IDirectDrawSurface3;
+    case Interface::surface4: return IID_IDirectDrawSurface4;
+    case Interface::surface7: return IID_IDirectDrawSurface7;
+  }
+  return IID_IDirectDraw;
+}
+
+}  // namespace
+
+void* queryInterface(void* object, Interface version) {
+  void* answer = nullptr;
+  if (FAILED(static_cast<IUnknown*>(object)->QueryInterface(identifier(version), &answer))) {
+    return nullptr;
+  }
+  return answer;
+}
+
+void release(void* object) { static_cast<IUnknown*>(object)->Release(); }
+
+bool makesDirectDraw(const void* classId) {
+  const auto& id = *static_cast<const GUID*>(classId);
+  return IsEqualGUID(id, CLSID_DirectDraw) || IsEqualGUID(id, CLSID_DirectDraw7);
+}
+
+}  // namespace platform
