@@ -6,6 +6,8 @@
 #include <psapi.h>
 
 #include <cstring>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ constexpr unsigned char kHotPatchPrologue[5] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
 
 std::filesystem::path fixtureDirectDraw() {
   return siblingProgram("texlift_game").parent_path().parent_path() / "fixture" / "ddraw.dll";
+}
+std::filesystem::path decoyDirectDraw() {
+  return siblingProgram("texlift_game").parent_path().parent_path() / "decoy" / "ddraw.dll";
 }
 std::filesystem::path module(const char* name = "texlift.dll") {
   return siblingProgram("texlift_game").parent_path() / name;
@@ -73,13 +78,38 @@ TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
 class Game : public ::testing::Test {
  protected:
   ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {},
-                   const char* moduleName = "texlift.dll") {
+                   const char* moduleName = "texlift.dll",
+                   const std::filesystem::path& ddraw = fixtureDirectDraw()) {
     const WorkingDirectory inside(folder_.path());
     std::filesystem::create_directories(folder_.path() / "shown");
-    return runChild(
-        siblingProgram("texlift_game"),
-        {fixtureDirectDraw().string(), withModule ? module(moduleName).string() : "-", "shown"},
-        whileBoxShown);
+    return runChild(siblingProgram("texlift_game"),
+                    {ddraw.string(), withModule ? module(moduleName).string() : "-", "shown"},
+                    whileBoxShown);
+  }
+  // The pack of the road tests: the brick wall replaced, the checkerboard kept, the
+  // lettering stretched.
+  Pixels writePack() {
+    const Pixels replacement = replacementPixels(42);
+    folder_.write("textures/config.cfg", "; the game's textures\n" +
+                                             keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                             keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+    folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+    return replacement;
+  }
+  void expectReplacedKeptAndStretched(const Pixels& replacement) {
+    EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
+    EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+    EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
+        << "an uncatalogued texture is stretched over the whole surface";
+  }
+  // "code at 0x1ae98: 8b ff ..." as the game printed it.
+  static std::string codeAt(const ChildResult& run, std::uint32_t offset) {
+    std::ostringstream label;
+    label << "code at 0x" << std::hex << offset << ":";
+    const std::size_t at = run.output.find(label.str());
+    if (at == std::string::npos) return {};
+    return run.output.substr(at + label.str().size(), run.output.find('\n', at) - at -
+                                                          label.str().size());
   }
   ChildResult texlift(const std::vector<std::string>& arguments) {
     const WorkingDirectory inside(folder_.path());
@@ -98,11 +128,7 @@ class Game : public ::testing::Test {
 };
 
 TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
-  const Pixels replacement = replacementPixels(42);
-  folder_.write("textures/config.cfg", "; the game's textures\n" +
-                                           keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
-                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
-  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const Pixels replacement = writePack();
   const ChildResult run = play();
   ASSERT_TRUE(run.started);
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
@@ -114,10 +140,39 @@ TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
         << "DDLOCK_WRITEONLY must be taken off the game's lock\n" << run.output;
     EXPECT_TRUE(has(run, name + " unlocked result 0x00000000")) << run.output;
   }
-  EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
-  EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
-  EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
-      << "an uncatalogued texture is stretched over the whole surface";
+  expectReplacedKeptAndStretched(replacement);
+  for (const std::uint32_t offset : kOffsets) {
+    EXPECT_EQ(codeAt(run, offset).substr(0, 3), " e9")
+        << "on the build they belong to, the offsets are what is patched: " << run.output;
+  }
+}
+
+// A ddraw.dll whose fixed offsets fall inside other routines that the game calls: the module
+// never writes there, and still finds CreateSurface, Lock and Unlock through the method
+// tables of the objects the game makes.
+TEST_F(Game, OnAnotherBuildTheOffsetsStayUntouchedAndTexturesStillWork) {
+  const HMODULE decoy = LoadLibraryA(decoyDirectDraw().string().c_str());
+  ASSERT_NE(decoy, nullptr) << decoyDirectDraw();
+  const Pixels replacement = writePack();
+  const ChildResult run = play(true, {}, "texlift.dll", decoyDirectDraw());
+  ASSERT_EQ(run.exitCode, 0) << "the routines at the offsets must still work: " << run.output
+                             << run.errors;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    const std::string name = "picture " + std::to_string(picture);
+    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " locked 1024x1024 flags 0x1 result 0x00000000"))
+        << "the routine at the lock's offset gives the lock's flags\n" << run.output;
+  }
+  expectReplacedKeptAndStretched(replacement);
+  for (const std::uint32_t offset : kOffsets) {
+    std::ostringstream file;
+    for (int i = 0; i < 16; ++i) {
+      file << " " << std::hex << std::setw(2) << std::setfill('0')
+           << static_cast<int>(reinterpret_cast<const unsigned char*>(decoy)[offset + i]);
+    }
+    EXPECT_EQ(codeAt(run, offset), file.str()) << "offset 0x" << std::hex << offset;
+  }
+  FreeLibrary(decoy);
 }
 
 TEST_F(Game, WithoutTheModuleTheGamesTexturesAreUntouched) {

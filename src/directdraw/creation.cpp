@@ -29,15 +29,15 @@ CreateInstanceMethod createInstance = nullptr;
 platform::SpinLock installing;
 void* factoryRoutine = nullptr;
 
-void learnCreated(HRESULT result, void** created) {
-  if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created);
+void learnCreated(HRESULT result, void** created, bool isDirectDraw) {
+  if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created, isDirectDraw);
 }
 
 HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
                                              IUnknown* outer) noexcept {
   const Outermost outermost;
   const HRESULT result = directDrawCreate(driver, created, outer);
-  if (outermost) learnCreated(result, created);
+  if (outermost) learnCreated(result, created, true);
   return result;
 }
 
@@ -45,7 +45,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
                                                const void* wanted, IUnknown* outer) noexcept {
   const Outermost outermost;
   const HRESULT result = directDrawCreateEx(driver, created, wanted, outer);
-  if (outermost) learnCreated(result, created);
+  if (outermost) learnCreated(result, created, true);
   return result;
 }
 
@@ -54,7 +54,7 @@ HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const
                                            void** created) noexcept {
   const Outermost outermost;
   const HRESULT result = createInstance(factory, outer, wanted, created);
-  if (outermost) learnCreated(result, created);
+  if (outermost) learnCreated(result, created, false);
   return result;
 }
 

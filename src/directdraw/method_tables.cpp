@@ -50,21 +50,25 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
 
 }  // namespace
 
-void learnDirectDraw(void* object) {
+void learnDirectDraw(void* object, bool isDirectDraw) {
   if (object == nullptr || learned.known(tableOf(object))) return;
   learned.add(tableOf(object));
-  eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), [](void* version) {
+  const auto learn = [](void* version) {
     interceptCreateSurface(method(version, kCreateSurfaceSlot));
-  });
+  };
+  if (isDirectDraw) learn(object);
+  eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), learn);
 }
 
 void learnSurface(void* surface) {
   if (surface == nullptr || learned.known(tableOf(surface))) return;
   learned.add(tableOf(surface));
-  eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), [](void* version) {
+  const auto learn = [](void* version) {
     interceptLock(method(version, kLockSlot));
     interceptUnlock(method(version, kUnlockSlot));
-  });
+  };
+  learn(surface);
+  eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);
 }
 
 }  // namespace directdraw

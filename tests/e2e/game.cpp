@@ -86,6 +86,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   directDraw->Release();
+  // What the module's fixed offsets of ddraw.dll hold after all that.
+  for (const unsigned offset : {0x1AE98u, 0x1628Bu, 0x15BE8u}) {
+    std::printf("code at 0x%x:", offset);
+    for (int i = 0; i < 16; ++i) {
+      std::printf(" %02x", reinterpret_cast<const unsigned char*>(ddraw)[offset + i]);
+    }
+    std::printf("\n");
+  }
   std::printf("done\n");
   return 0;
 }

@@ -1,0 +1,86 @@
+// The entries of routines found through DirectDraw's method tables, on real code in a
+// Windows process: each distinct routine is intercepted once, and a routine that calls
+// another intercepted one (as one interface version's method calls another's inside
+// DirectDraw) has only the game's own call handled.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+
+#include "ddraw_double.h"
+#include "directdraw/entries.h"
+#include "module/texture_state.h"
+#include "replace/handlers.h"
+#include "scratch.h"
+#include "test_texture_state.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Stand-ins for two interface versions' Lock: the first hands on to the second with the
+// surface's other interface pointer, as a thunk inside DirectDraw would. Hot-patch
+// prologues, so that the kit can move their first instructions.
+using Lock = HRESULT(WINAPI*)(IDirectDrawSurface*, RECT*, DDSURFACEDESC*, DWORD, HANDLE);
+volatile Lock lockOfRecord = nullptr;
+
+__attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI innerLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
+
+volatile Lock inner = &innerLock;
+
+__attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI outerLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return inner(doubleOf(surface)->alias(), rectangle, description, flags, event);
+}
+
+class Entries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recordDirectDraw();
+    lockOfRecord = lockTrampoline;  // the double's lock, which records and answers
+    folder_.write("textures/config.cfg", "");
+    inside_.emplace(folder_.path());
+    buildTextureState();
+  }
+  void TearDown() override {
+    dropTextureState();
+    inside_.reset();
+  }
+  ScratchFolder folder_;
+  std::optional<WorkingDirectory> inside_;
+};
+
+TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
+  ASSERT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&innerLock)));
+  ASSERT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&outerLock)));
+  DoubleSurface surface;
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  const Lock game = &outerLock;
+  EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+  const std::vector<LockRecord> records = textureState().lockRegistry.records();
+  ASSERT_EQ(records.size(), 1u) << "only the game's own lock is recorded";
+  EXPECT_EQ(records[0].surface, surface.surface());
+  EXPECT_EQ(directDrawRecord().locks.size(), 1u) << "DirectDraw's lock runs once";
+}
+
+TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
+  for (int table = 0; table < 3; ++table) {
+    EXPECT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&innerLock))) << table;
+  }
+  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), 1);
+  DoubleSurface surface;
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  const Lock game = &innerLock;
+  EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(textureState().lockRegistry.size(), 1u);
+  EXPECT_EQ(directDrawRecord().locks.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// A small game on whatever ddraw.dll the system gives it (Wine's own under Wine), for the
+// end-to-end tests of every way a game reaches DirectDraw. It loads ddraw.dll and then the
+// module, makes its DirectDraw object one way, and drives the road of each of its textures:
+// a 256x256 surface is created, locked, drawn and unlocked; then a 128x128 one, which the
+// module must leave alone. What each surface holds afterwards, read back through a
+// read-only lock, goes to OUTDIR/picture_N.raw (N = kPictureCount for the small one).
+//
+//   texlift_versions_game MODULE_DLL|- WAY OUTDIR
+//   WAY: draw1 draw2 draw4 draw7 com com7 crossed (a surface 1 used as a surface 7)
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pictures.h"
+
+namespace {
+
+int fail(const char* what, HRESULT result) {
+  std::printf("failed: %s (0x%08lx)\n", what, static_cast<unsigned long>(result));
+  return 3;
+}
+
+// The descriptions of the two surface generations differ in size only; the fields the road
+// uses lie at the same places.
+template <class Description>
+Description request(DWORD side) {
+  Description d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  d.dwWidth = d.dwHeight = side;
+  d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
+  d.ddpfPixelFormat.dwFlags = DDPF_RGB;
+  d.ddpfPixelFormat.dwRGBBitCount = 16;
+  d.ddpfPixelFormat.dwRBitMask = 0x7C00;
+  d.ddpfPixelFormat.dwGBitMask = 0x03E0;
+  d.ddpfPixelFormat.dwBBitMask = 0x001F;
+  return d;
+}
+
+// One texture's road through a surface interface of any version.
+template <class Surface, class Description>
+int road(Surface* surface, int picture, DWORD side, const char* outdir) {
+  Description described{};
+  described.dwSize = sizeof described;
+  surface->GetSurfaceDesc(&described);
+  std::printf("picture %d made %lux%lu\n", picture, described.dwWidth, described.dwHeight);
+  Description locked{};
+  locked.dwSize = sizeof locked;
+  HRESULT result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+  if (FAILED(result)) return fail("Lock", result);
+  if (picture < testing_support::kPictureCount) {
+    testing_support::drawPicture(picture, locked.lpSurface, locked.lPitch);
+  } else {
+    for (DWORD y = 0; y < side; ++y) {
+      std::memset(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 0x5A,
+                  side * 2);
+    }
+  }
+  result = surface->Unlock(nullptr);
+  std::printf("picture %d unlocked result 0x%08lx\n", picture, static_cast<unsigned long>(result));
+  if (FAILED(result)) return fail("Unlock", result);
+
+  locked = Description{};
+  locked.dwSize = sizeof locked;
+  result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
+  if (FAILED(result)) return fail("read-back Lock", result);
+  const std::string path = std::string(outdir) + "\\picture_" + std::to_string(picture) + ".raw";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return fail("write picture", 0);
+  for (DWORD y = 0; y < locked.dwHeight; ++y) {
+    std::fwrite(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 1,
+                locked.dwWidth * 2, out);
+  }
+  std::fclose(out);
+  surface->Unlock(nullptr);
+  return 0;
+}
+
+template <class Draw, class Description, class Surface>
+int roads(Draw* draw, const char* outdir, const IID* useAs = nullptr) {
+  draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  for (int picture = 0; picture <= testing_support::kPictureCount; ++picture) {
+    const DWORD side = picture < testing_support::kPictureCount ? 256 : 128;
+    Description asked = request<Description>(side);
+    Surface* surface = nullptr;
+    const HRESULT made = draw->CreateSurface(&asked, &surface, nullptr);
+    std::printf("picture %d created %lux%lu result 0x%08lx\n", picture, asked.dwWidth,
+                asked.dwHeight, static_cast<unsigned long>(made));
+    if (FAILED(made)) return fail("CreateSurface", made);
+    int status;
+    if (useAs != nullptr) {
+      IDirectDrawSurface7* other = nullptr;
+      const HRESULT queried = surface->QueryInterface(*useAs, reinterpret_cast<void**>(&other));
+      if (FAILED(queried)) return fail("QueryInterface", queried);
+      status = road<IDirectDrawSurface7, DDSURFACEDESC2>(other, picture, side, outdir);
+      other->Release();
+    } else {
+      status = road<Surface, Description>(surface, picture, side, outdir);
+    }
+    surface->Release();
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+template <class Draw>
+Draw* queried(IDirectDraw* draw, const IID& iid) {
+  Draw* other = nullptr;
+  if (FAILED(draw->QueryInterface(iid, reinterpret_cast<void**>(&other)))) return nullptr;
+  return other;
+}
+
+int play(const std::string& way, HMODULE ddraw, const char* outdir) {
+  using Create = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+  using CreateEx = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
+  const auto create = reinterpret_cast<Create>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+  const auto createEx = reinterpret_cast<CreateEx>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreateEx")));
+  if (way == "draw7") {
+    IDirectDraw7* draw = nullptr;
+    const HRESULT made = createEx(nullptr, reinterpret_cast<void**>(&draw), IID_IDirectDraw7, nullptr);
+    if (FAILED(made)) return fail("DirectDrawCreateEx", made);
+    const int status = roads<IDirectDraw7, DDSURFACEDESC2, IDirectDrawSurface7>(draw, outdir);
+    draw->Release();
+    return status;
+  }
+  if (way == "com" || way == "com7") {
+    CoInitialize(nullptr);
+    const bool seven = way == "com7";
+    void* object = nullptr;
+    const HRESULT made = CoCreateInstance(seven ? CLSID_DirectDraw7 : CLSID_DirectDraw, nullptr,
+                                          CLSCTX_INPROC_SERVER,
+                                          seven ? IID_IDirectDraw7 : IID_IDirectDraw, &object);
+    if (FAILED(made)) return fail("CoCreateInstance", made);
+    int status;
+    if (seven) {
+      auto* draw = static_cast<IDirectDraw7*>(object);
+      draw->Initialize(nullptr);
+      status = roads<IDirectDraw7, DDSURFACEDESC2, IDirectDrawSurface7>(draw, outdir);
+      draw->Release();
+    } else {
+      auto* draw = static_cast<IDirectDraw*>(object);
+      draw->Initialize(nullptr);
+      status = roads<IDirectDraw, DDSURFACEDESC, IDirectDrawSurface>(draw, outdir);
+      draw->Release();
+    }
+    CoUninitialize();
+    return status;
+  }
+  IDirectDraw* draw = nullptr;
+  const HRESULT made = create(nullptr, &draw, nullptr);
+  if (FAILED(made)) return fail("DirectDrawCreate", made);
+  int status = 2;
+  if (way == "draw1") {
+    status = roads<IDirectDraw, DDSURFACEDESC, IDirectDrawSurface>(draw, outdir);
+  } else if (way == "crossed") {
+    status = roads<IDirectDraw, DDSURFACEDESC, IDirectDrawSurface>(draw, outdir,
+                                                                   &IID_IDirectDrawSurface7);
+  } else if (way == "draw2") {
+    if (auto* two = queried<IDirectDraw2>(draw, IID_IDirectDraw2)) {
+      status = roads<IDirectDraw2, DDSURFACEDESC, IDirectDrawSurface>(two, outdir);
+      two->Release();
+    }
+  } else if (way == "draw4") {
+    if (auto* four = queried<IDirectDraw4>(draw, IID_IDirectDraw4)) {
+      status = roads<IDirectDraw4, DDSURFACEDESC2, IDirectDrawSurface4>(four, outdir);
+      four->Release();
+    }
+  }
+  draw->Release();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: texlift_versions_game MODULE_DLL|- WAY OUTDIR\n", stderr);
+    return 2;
+  }
+  const HMODULE ddraw = LoadLibraryA("ddraw.dll");
+  if (ddraw == nullptr) return fail("load ddraw", static_cast<HRESULT>(GetLastError()));
+  if (std::string(argv[1]) != "-" && LoadLibraryA(argv[1]) == nullptr) {
+    return fail("load module", static_cast<HRESULT>(GetLastError()));
+  }
+  std::printf("module loaded\n");
+  std::fflush(stdout);
+  const int status = play(argv[2], ddraw, argv[3]);
+  std::printf(status == 0 ? "done\n" : "stopped\n");
+  return status;
+}

@@ -1,0 +1,89 @@
+// The shipped texlift.dll in a game on Wine's own ddraw.dll, no stand-in at all: the road
+// of a texture through every way a game reaches DirectDraw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "child_process.h"
+#include "pictures.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace testing_support;
+using Pixels = std::vector<unsigned char>;
+
+struct WayCase {
+  const char* name;
+  const char* way;
+};
+TEXLIFT_PRINTS_AS_NAME(WayCase)
+
+const WayCase kWays[] = {
+    {"DirectDraw1", "draw1"},
+    {"DirectDraw2", "draw2"},
+    {"DirectDraw4", "draw4"},
+    {"DirectDraw7", "draw7"},
+    {"ComCreatedDirectDraw", "com"},
+    {"ComCreatedDirectDraw7", "com7"},
+    {"Surface1UsedAsSurface7", "crossed"},
+};
+
+class WineDirectDrawGame : public ::testing::TestWithParam<WayCase> {
+ protected:
+  ChildResult play(bool withModule) {
+    const WorkingDirectory inside(folder_.path());
+    std::filesystem::create_directories(folder_.path() / "shown");
+    const std::filesystem::path module =
+        siblingProgram("texlift_versions_game").parent_path() / "texlift.dll";
+    return runChild(siblingProgram("texlift_versions_game"),
+                    {withModule ? module.string() : "-", GetParam().way, "shown"});
+  }
+  Pixels shown(int picture) const {
+    const std::string bytes =
+        readBytes(folder_.path() / "shown" / ("picture_" + std::to_string(picture) + ".raw"));
+    return Pixels(bytes.begin(), bytes.end());
+  }
+  static bool has(const ChildResult& run, const std::string& line) {
+    return run.output.find(line + "\n") != std::string::npos;
+  }
+  ScratchFolder folder_;
+};
+
+TEST_P(WineDirectDrawGame, TexturesAreReplacedKeptAndStretched) {
+  const Pixels replacement = replacementPixels(42);
+  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const ChildResult run = play(true);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    const std::string name = "picture " + std::to_string(picture);
+    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " made 1024x1024")) << "DirectDraw made it that size\n"
+                                                    << run.output;
+  }
+  EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
+  EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+  EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
+      << "an uncatalogued texture is stretched once over the whole surface";
+  const std::string small = "picture " + std::to_string(kPictureCount);
+  EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
+  EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
+      << "other sizes are left alone";
+}
+
+TEST_P(WineDirectDrawGame, WithoutTheModuleNothingChanges) {
+  const ChildResult run = play(false);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(has(run, "picture 0 made 256x256")) << run.output;
+  Pixels drawn(256 * 512);
+  drawPicture(2, drawn.data(), 512);
+  EXPECT_TRUE(shown(2) == drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WineDirectDrawGame, ::testing::ValuesIn(kWays), CaseName());
+
+}  // namespace
