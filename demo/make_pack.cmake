@@ -3,7 +3,8 @@
 #   brick wall     catalogued, its file a sharper 1024x1024 picture      -> replaced
 #   checkerboard   not catalogued                                         -> stretched
 #   lettering      catalogued, its file left out of the pack              -> kept
-# Run with -DEMULATOR -DDEMO -DTOOL -DDDRAW -DMODULE -DOUT.
+# The game plays on the system's own DirectDraw. Run with -DEMULATOR -DDEMO -DTOOL -DMODULE
+# -DOUT.
 
 function(run)
   execute_process(COMMAND ${EMULATOR} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -36,7 +37,7 @@ ${lettering} = lettering.bmp
 ")
 
 foreach(folder game game-without-module)
-  file(COPY ${DEMO} ${DDRAW} DESTINATION ${OUT}/${folder})
+  file(COPY ${DEMO} DESTINATION ${OUT}/${folder})
 endforeach()
 file(COPY ${OUT}/game/textures DESTINATION ${OUT}/game-without-module)
 file(COPY ${MODULE} DESTINATION ${OUT}/game)

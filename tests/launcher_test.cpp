@@ -18,11 +18,12 @@ namespace fs = std::filesystem;
 
 fs::path binFolder() { return siblingProgram("texlift-launch").parent_path(); }
 
-// The demo game in a folder of its own: game, ddraw.dll and pack, but no texlift.dll.
+// The demo game in a folder of its own: game and pack, but no texlift.dll. It plays on
+// Wine's own DirectDraw.
 void copyDemoGame(const fs::path& to, bool withCatalogue = true) {
   const fs::path from = binFolder().parent_path() / "demo-run" / "game-without-module";
   fs::create_directories(to);
-  for (const char* file : {"texlift-demo.exe", "ddraw.dll"}) fs::copy_file(from / file, to / file);
+  fs::copy_file(from / "texlift-demo.exe", to / "texlift-demo.exe");
   if (withCatalogue) fs::copy(from / "textures", to / "textures", fs::copy_options::recursive);
 }
 

@@ -39,9 +39,9 @@ wine=$source/scripts/wine-run
 
 # The demo game and its pack dropped into the unpacked folder, started by the launcher.
 game=$build/demo-run/game-without-module
-cp "$game/texlift-demo.exe" "$game/ddraw.dll" "$folder/"
+cp "$game/texlift-demo.exe" "$folder/"
 cp -r "$game/textures/." "$folder/textures/"
-(cd "$folder" && WINEDLLOVERRIDES=ddraw=n "$wine" texlift-launch.exe texlift-demo.exe >"$work/demo.txt" 2>&1) ||
+(cd "$folder" && "$wine" texlift-launch.exe texlift-demo.exe >"$work/demo.txt" 2>&1) ||
   fail "the demo did not run from the package: $(cat "$work/demo.txt")"
 for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with lettering: kept"; do
   grep -q "$outcome" "$work/demo.txt" || fail "expected '$outcome' from the demo; it said: $(cat "$work/demo.txt")"

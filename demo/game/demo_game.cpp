@@ -53,9 +53,16 @@ std::string outcomeOf(const Result& result) {
 bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
   DDSURFACEDESC request{};
   request.dwSize = sizeof request;
-  request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
   request.dwWidth = request.dwHeight = 256;
   request.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  // The game's textures are 16-bit 1-5-5-5, whatever the display's own format.
+  request.ddpfPixelFormat.dwSize = sizeof request.ddpfPixelFormat;
+  request.ddpfPixelFormat.dwFlags = DDPF_RGB;
+  request.ddpfPixelFormat.dwRGBBitCount = 16;
+  request.ddpfPixelFormat.dwRBitMask = 0x7C00;
+  request.ddpfPixelFormat.dwGBitMask = 0x03E0;
+  request.ddpfPixelFormat.dwBBitMask = 0x001F;
   LPDIRECTDRAWSURFACE surface = nullptr;
   if (FAILED(directDraw->CreateSurface(&request, &surface, nullptr))) return false;
   DDSURFACEDESC locked{};
@@ -68,13 +75,21 @@ bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
   auto* pixels = static_cast<unsigned char*>(locked.lpSurface);
   for (int y = 0; y < 256; ++y) std::memcpy(pixels + y * locked.lPitch, &result.drawn[y * 256], 512);
   surface->Unlock(nullptr);
-  // The surface's memory stays where it is: what the game shows from now on.
+  // Read back as the game's next frame would see it, through a lock that only reads.
+  locked = DDSURFACEDESC{};
+  locked.dwSize = sizeof locked;
+  if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
+    surface->Release();
+    return false;
+  }
+  pixels = static_cast<unsigned char*>(locked.lpSurface);
   result.side = static_cast<int>(locked.dwWidth);
   result.shown.resize(static_cast<std::size_t>(result.side) * result.side);
   for (int y = 0; y < result.side; ++y) {
     std::memcpy(&result.shown[static_cast<std::size_t>(y) * result.side], pixels + y * locked.lPitch,
                 static_cast<std::size_t>(result.side) * 2);
   }
+  surface->Unlock(nullptr);
   surface->Release();
   result.outcome = outcomeOf(result);
   return true;
