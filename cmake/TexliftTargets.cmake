@@ -20,6 +20,11 @@ if(TEXLIFT_SANITIZE)
   target_link_options(texlift_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(TEXLIFT_SANITIZE_THREADS)
+  target_compile_options(texlift_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(texlift_options INTERFACE -fsanitize=thread)
+endif()
+
 # texlift_library(NAME SOURCES...): a static library of the project.
 function(texlift_library name)
   add_library(${name} STATIC ${ARGN})
