@@ -423,6 +423,24 @@ TEST_F(Handlers, OnePictureGivesTwoKeysWhenTheRestOfTheSurfaceDiffers) {
   EXPECT_TRUE(used.snapshot() == stretchedCorner(usedGame));
 }
 
+// A catalogued name that is a device or a folder is a file that does not open: the unlock
+// neither hangs (AUX and COM1 block for ever when opened) nor reads a device.
+TEST_F(Handlers, ADeviceOrAFolderIsAFileThatDoesNotOpen) {
+  folder_.write("textures/folder.bmp/inside.bmp", "x");
+  for (const char* name : {"nul.bmp", "aux.bmp", "com1.bmp", "CON", "lpt1.bmp", "folder.bmp"}) {
+    SCOPED_TRACE(name);
+    DoubleSurface surface;
+    drawPicture(surface, 6);
+    const Pixels game = surface.snapshot();
+    startModule(keyOf(game) + " = " + name + "\n");
+    lock(surface);
+    EXPECT_EQ(unlock(surface.surface()), DD_OK);
+    EXPECT_TRUE(surface.snapshot() == game) << "the surface keeps the game's pixels";
+    dropTextureState();
+    inside_.reset();
+  }
+}
+
 TEST_F(Handlers, FileNameTooLongForThePathIsAFileThatDoesNotOpen) {
   // A surface of zeros has the shortest key, "0", which leaves the catalogue line room for
   // a name longer than the path buffer holds behind "textures\": at most 250 characters.
