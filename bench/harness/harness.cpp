@@ -128,8 +128,9 @@ void run(const std::string& name, const Benchmark& benchmark, const std::vector<
       report(name, benchmark, state);
       return;
     }
+    // From a run too short to judge by, at most ten times as many.
     double multiplier = minTime * 1.4 / std::max(seconds, 1e-9);
-    if (seconds / minTime > 0.1) multiplier = std::min(multiplier, 10.0);
+    if (seconds / minTime <= 0.1) multiplier = std::min(multiplier, 10.0);
     if (multiplier <= 1.0) multiplier = 2.0;
     iterations = std::max(iterations + 1,
                           static_cast<IterationCount>(static_cast<double>(iterations) * multiplier));
