@@ -69,12 +69,17 @@ std::string humanReadable(double value, double base, const char* afterPrefix) {
   return text;
 }
 
-double counterValue(const Counter& counter, const State& state) {
+// The run's time: the wall clock's, or what the benchmark measured itself.
+double measuredSeconds(const Benchmark& benchmark, const State& state) {
+  return benchmark.manualTime() ? state.manualSeconds() : state.realSeconds();
+}
+
+double counterValue(const Counter& counter, const State& state, double seconds) {
   double value = counter.value;
   const auto iterations = static_cast<double>(state.iterations());
   if (counter.flags & Counter::kIsIterationInvariant) value *= iterations;
   if (counter.flags & Counter::kAvgIterations) value /= iterations;
-  if (counter.flags & Counter::kIsRate) value /= state.realSeconds();
+  if (counter.flags & Counter::kIsRate) value /= seconds;
   if (counter.flags & Counter::kInvert) value = 1 / value;
   return value;
 }
@@ -90,21 +95,22 @@ std::string timeText(double value, const char* unit) {
 void report(const std::string& name, const Benchmark& benchmark, const State& state) {
   const UnitName unit = unitOf(benchmark.unit());
   const auto iterations = static_cast<double>(state.iterations());
+  const double seconds = measuredSeconds(benchmark, state);
   std::printf("%-40s %s %s %12lld", name.c_str(),
-              timeText(state.realSeconds() / iterations * unit.perSecond, unit.name).c_str(),
+              timeText(seconds / iterations * unit.perSecond, unit.name).c_str(),
               timeText(state.cpuSeconds() / iterations * unit.perSecond, unit.name).c_str(),
               static_cast<long long>(state.iterations()));
   if (state.bytes() > 0) {
     std::printf(" bytes_per_second=%s/s",
-                humanReadable(static_cast<double>(state.bytes()) / state.realSeconds(), 1024, "i").c_str());
+                humanReadable(static_cast<double>(state.bytes()) / seconds, 1024, "i").c_str());
   }
   if (state.items() > 0) {
     std::printf(" items_per_second=%s/s",
-                humanReadable(static_cast<double>(state.items()) / state.realSeconds(), 1000, "").c_str());
+                humanReadable(static_cast<double>(state.items()) / seconds, 1000, "").c_str());
   }
   for (const auto& [counterName, counter] : state.counters) {
     std::printf(" %s=%s", counterName.c_str(),
-                humanReadable(counterValue(counter, state), 1000, "").c_str());
+                humanReadable(counterValue(counter, state, seconds), 1000, "").c_str());
   }
   if (!state.label().empty()) std::printf(" %s", state.label().c_str());
   std::printf("\n");
@@ -123,7 +129,7 @@ void run(const std::string& name, const Benchmark& benchmark, const std::vector<
       std::printf("%-40s ERROR: %s\n", name.c_str(), state.error().c_str());
       return;
     }
-    const double seconds = state.realSeconds();
+    const double seconds = measuredSeconds(benchmark, state);
     if (benchmark.iterations() > 0 || seconds >= minTime || iterations >= 1000000000) {
       report(name, benchmark, state);
       return;
@@ -181,6 +187,7 @@ int RunSpecifiedBenchmarks(int argc, char** argv) {
       std::string name = benchmark->name();
       for (std::int64_t argument : arguments) {
         name += '/';
+        if (!benchmark->argumentName().empty()) name += benchmark->argumentName() + ':';
         name += std::to_string(argument);
       }
       if (std::regex_search(name, filter)) run(name, *benchmark, arguments, minTime);

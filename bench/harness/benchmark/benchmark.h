@@ -66,6 +66,7 @@ class State {
   void SetBytesProcessed(std::int64_t bytes) { bytes_ = bytes; }
   void SetItemsProcessed(std::int64_t items) { items_ = items; }
   void SetLabel(const std::string& label) { label_ = label; }
+  void SetIterationTime(double seconds) { manual_ += seconds; }
   void SkipWithError(const char* message) {
     error_ = message;
     iterations_ = 0;
@@ -77,6 +78,7 @@ class State {
   State(IterationCount iterations, std::vector<std::int64_t> arguments)
       : iterations_(iterations), arguments_(std::move(arguments)) {}
   double realSeconds() const { return real_; }
+  double manualSeconds() const { return manual_; }
   double cpuSeconds() const { return cpu_; }
   std::int64_t bytes() const { return bytes_; }
   std::int64_t items() const { return items_; }
@@ -90,7 +92,7 @@ class State {
   IterationCount iterations_;
   std::vector<std::int64_t> arguments_;
   bool running_ = false;
-  double realStart_ = 0, cpuStart_ = 0, real_ = 0, cpu_ = 0;
+  double realStart_ = 0, cpuStart_ = 0, real_ = 0, cpu_ = 0, manual_ = 0;
   std::int64_t bytes_ = 0, items_ = 0;
   std::string label_, error_;
 };
@@ -102,6 +104,24 @@ class Benchmark {
   Benchmark* Arg(std::int64_t value) { return Args({value}); }
   Benchmark* Args(const std::vector<std::int64_t>& values) {
     arguments_.push_back(values);
+    return this;
+  }
+  // Powers of 8 from lo, and hi itself.
+  Benchmark* Range(std::int64_t lo, std::int64_t hi) {
+    for (std::int64_t value = lo; value < hi; value *= 8) Arg(value);
+    return Arg(hi);
+  }
+  Benchmark* DenseRange(std::int64_t lo, std::int64_t hi, std::int64_t step = 1) {
+    for (std::int64_t value = lo; value <= hi; value += step) Arg(value);
+    return this;
+  }
+  Benchmark* ArgName(const std::string& argumentName) {
+    argumentName_ = argumentName;
+    return this;
+  }
+  Benchmark* UseRealTime() { return this; }  // times are always wall-clock times here
+  Benchmark* UseManualTime() {
+    manualTime_ = true;
     return this;
   }
   Benchmark* Unit(TimeUnit unit) {
@@ -124,6 +144,8 @@ class Benchmark {
   TimeUnit unit() const { return unit_; }
   IterationCount iterations() const { return iterations_; }
   double minTime() const { return minTime_; }
+  const std::string& argumentName() const { return argumentName_; }
+  bool manualTime() const { return manualTime_; }
 
  private:
   std::string name_;
@@ -132,6 +154,8 @@ class Benchmark {
   TimeUnit unit_ = kNanosecond;
   IterationCount iterations_ = 0;  // 0: as many as the minimum time needs
   double minTime_ = 0;             // 0: the command line's
+  std::string argumentName_;
+  bool manualTime_ = false;
 };
 
 Benchmark* RegisterBenchmark(const char* name, Benchmark::Function function);
