@@ -37,9 +37,9 @@ bool endsStraightLine(Flow flow) {
 // them, past their first byte (which keeps leading to the handler). The scan ends at a
 // return or a jump, at an instruction it cannot decode, or kBranchScanBytes on.
 bool branchesBackIntoMoved(const std::uint8_t* code, std::size_t available, std::size_t movedBytes) {
-  const std::size_t scanEnd = movedBytes + kBranchScanBytes;
-  for (std::size_t offset = movedBytes; offset < scanEnd && offset < available;) {
+  for (std::size_t offset = movedBytes; offset < movedBytes + kBranchScanBytes;) {
     Instruction instruction;
+    // Also where the readable bytes end: the decoder takes none past them.
     if (!decodeInstruction(code + offset, available - offset, instruction)) return false;
     if (instruction.relativeSize != 0) {
       // From the routine's start, modulo 2^32: a target before the start is far above.
