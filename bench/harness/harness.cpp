@@ -164,7 +164,7 @@ Benchmark* RegisterBenchmark(const char* name, Benchmark::Function function) {
   return registered().back().get();
 }
 
-int RunSpecifiedBenchmarks(int argc, char** argv) {
+int RunBenchmarks(int argc, char** argv) {
   std::regex filter(".");
   double minTime = 0.5;
   for (int i = 1; i < argc; ++i) {

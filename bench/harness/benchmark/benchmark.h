@@ -159,7 +159,7 @@ class Benchmark {
 };
 
 Benchmark* RegisterBenchmark(const char* name, Benchmark::Function function);
-int RunSpecifiedBenchmarks(int argc, char** argv);
+int RunBenchmarks(int argc, char** argv);
 
 template <class T>
 inline void DoNotOptimize(T&& value) {
@@ -175,4 +175,4 @@ inline void ClobberMemory() { asm volatile("" : : : "memory"); }
   [[maybe_unused]] static ::benchmark::Benchmark* TEXLIFT_BENCH_CONCAT(             \
       texlift_benchmark_, __LINE__) = ::benchmark::RegisterBenchmark(#function, function)
 #define BENCHMARK_MAIN() \
-  int main(int argc, char** argv) { return ::benchmark::RunSpecifiedBenchmarks(argc, argv); }
+  int main(int argc, char** argv) { return ::benchmark::RunBenchmarks(argc, argv); }
