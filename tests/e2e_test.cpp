@@ -79,12 +79,14 @@ class Game : public ::testing::Test {
  protected:
   ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {},
                    const char* moduleName = "texlift.dll",
-                   const std::filesystem::path& ddraw = fixtureDirectDraw()) {
+                   const std::filesystem::path& ddraw = fixtureDirectDraw(),
+                   bool freeModule = false) {
     const WorkingDirectory inside(folder_.path());
     std::filesystem::create_directories(folder_.path() / "shown");
-    return runChild(siblingProgram("texlift_game"),
-                    {ddraw.string(), withModule ? module(moduleName).string() : "-", "shown"},
-                    whileBoxShown);
+    std::vector<std::string> arguments = {
+        ddraw.string(), withModule ? module(moduleName).string() : "-", "shown"};
+    if (freeModule) arguments.push_back("free");
+    return runChild(siblingProgram("texlift_game"), arguments, whileBoxShown);
   }
   // The pack of the road tests: the brick wall replaced, the checkerboard kept, the
   // lettering stretched.
@@ -173,6 +175,18 @@ TEST_F(Game, OnAnotherBuildTheOffsetsStayUntouchedAndTexturesStillWork) {
     EXPECT_EQ(codeAt(run, offset), file.str()) << "offset 0x" << std::hex << offset;
   }
   FreeLibrary(decoy);
+}
+
+// DirectDraw jumps into the module from the moment it is installed: a FreeLibrary must
+// never unload it under DirectDraw's feet.
+TEST_F(Game, AGameThatFreesTheModuleKeepsItLoadedAndWorking) {
+  const Pixels replacement = writePack();
+  for (const auto& ddraw : {fixtureDirectDraw(), decoyDirectDraw()}) {
+    const ChildResult run = play(true, {}, "texlift.dll", ddraw, true);
+    ASSERT_EQ(run.exitCode, 0) << ddraw << "\n" << run.output << run.errors;
+    EXPECT_TRUE(has(run, "module freed, still loaded")) << run.output;
+    expectReplacedKeptAndStretched(replacement);
+  }
 }
 
 TEST_F(Game, WithoutTheModuleTheGamesTexturesAreUntouched) {

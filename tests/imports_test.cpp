@@ -27,6 +27,19 @@ std::uint16_t read16(const std::string& file, std::size_t at) {
   return value;
 }
 
+// Where the byte of a relative virtual address lies in the image's file.
+std::size_t fileOffsetOf(const std::string& file, std::uint32_t rva) {
+  const std::uint32_t pe = read32(file, 0x3C);
+  const std::uint16_t sections = read16(file, pe + 6);
+  const std::size_t sectionTable = pe + 24 + read16(file, pe + 20);
+  for (std::uint16_t i = 0; i < sections; ++i) {
+    const std::size_t s = sectionTable + i * 40u;
+    const std::uint32_t address = read32(file, s + 12), size = read32(file, s + 8);
+    if (rva >= address && rva < address + size) return rva - address + read32(file, s + 20);
+  }
+  return file.size();
+}
+
 // The imports of a 32-bit PE image, by reading its headers and import directory.
 Imports importsOf(const std::string& file, std::string& problem) {
   Imports imports;
@@ -40,16 +53,7 @@ Imports importsOf(const std::string& file, std::string& problem) {
     problem = "not a 32-bit image";
     return imports;
   }
-  const std::uint16_t sections = read16(file, pe + 6);
-  const std::size_t sectionTable = optional + read16(file, pe + 20);
-  const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
-    for (std::uint16_t i = 0; i < sections; ++i) {
-      const std::size_t s = sectionTable + i * 40u;
-      const std::uint32_t address = read32(file, s + 12), size = read32(file, s + 8);
-      if (rva >= address && rva < address + size) return rva - address + read32(file, s + 20);
-    }
-    return file.size();
-  };
+  const auto offsetOf = [&](std::uint32_t rva) { return fileOffsetOf(file, rva); };
   const auto text = [&](std::size_t at) {
     std::string value;
     while (at < file.size() && file[at] != '\0') value += file[at++];
@@ -113,6 +117,21 @@ TEST_P(ShippedBinary, ImportsOnlyWhatTheAllowlistHolds) {
   for (const std::string& import : imports) {
     const std::string dll = import.substr(0, import.find(' '));
     EXPECT_TRUE(dll.rfind("lib", 0) != 0) << binary << " needs a MinGW runtime DLL: " << dll;
+  }
+}
+
+// The module is driven by the system's notifications alone: a name it exported would be a
+// way into it that nothing guards.
+TEST(Module, ExportsNothing) {
+  for (const char* binary : {"texlift.dll", "texlift-dump.dll"}) {
+    const std::string file = readBytes(siblingProgram("imports").parent_path() / binary);
+    ASSERT_FALSE(file.empty()) << binary << " was not built";
+    const std::uint32_t pe = read32(file, 0x3C);
+    const std::uint32_t directory = read32(file, pe + 24 + 96);  // data directory 0
+    if (directory == 0) continue;
+    const std::size_t at = fileOffsetOf(file, directory);
+    EXPECT_EQ(read32(file, at + 20), 0u) << binary << " exports functions";
+    EXPECT_EQ(read32(file, at + 24), 0u) << binary << " exports names";
   }
 }
 

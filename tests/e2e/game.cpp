@@ -3,7 +3,8 @@
 // surface is created, locked, drawn and unlocked. What each surface held after the unlock
 // goes to OUTDIR/picture_N.raw.
 //
-//   texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR
+//   texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free]
+//   free: the game frees the module once it has loaded it, as a careless game might.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -25,16 +26,22 @@ int fail(const char* what, unsigned long detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR\n", stderr);
+  if (argc != 4 && argc != 5) {
+    std::fputs("usage: texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free]\n", stderr);
     return 2;
   }
   const HMODULE ddraw = LoadLibraryA(argv[1]);
   if (ddraw == nullptr) return fail("load ddraw", GetLastError());
   std::printf("ddraw 0x%08lx\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(ddraw)));
   std::fflush(stdout);
-  if (std::string(argv[2]) != "-" && LoadLibraryA(argv[2]) == nullptr) {
-    return fail("load module", GetLastError());
+  if (std::string(argv[2]) != "-") {
+    const HMODULE module = LoadLibraryA(argv[2]);
+    if (module == nullptr) return fail("load module", GetLastError());
+    if (argc == 5 && std::string(argv[4]) == "free") {
+      FreeLibrary(module);
+      std::printf("module freed, %s\n",
+                  GetModuleHandleA("texlift.dll") != nullptr ? "still loaded" : "unloaded");
+    }
   }
   std::printf("module loaded\n");
   std::fflush(stdout);
