@@ -191,7 +191,7 @@ const LockCase kLocks[] = {
      true},
     // The lock's stale fields say 16 bits and 2,048 bytes; only the surface knows better.
     {"format_not_described_8_bit_surface",
-     {1024, 1024, 8, 0},
+     {1024, 1024, 8, 2048},
      [](DoubleSurface& s, RECT*&, RECT&) {
        s.lock.flags &= ~DWORD{DDSD_PIXELFORMAT};
        s.lock.bitsPerPixel = 16;
@@ -206,6 +206,21 @@ const LockCase kLocks[] = {
        s.lock.flags &= ~DWORD{DDSD_PIXELFORMAT};
      },
      true},
+    {"neither_described_1_mib_of_8_bit_pixels",
+     {1024, 1024, 8, 0},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~(DDSD_PITCH | DDSD_PIXELFORMAT);
+       s.lock.bitsPerPixel = 16;
+       s.lock.pitch = 2048;
+     },
+     false},
+    {"pitch_not_described_short_rows",
+     {1024, 1024, 16, 1024},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~DWORD{DDSD_PITCH};
+       s.lock.pitch = 2048;
+     },
+     false},
     {"neither_lock_nor_surface_describes",
      {},
      [](DoubleSurface& s, RECT*&, RECT&) {
