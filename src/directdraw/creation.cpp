@@ -53,7 +53,9 @@ HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
 HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const void* wanted,
                                            void** created) noexcept {
   const Outermost outermost;
-  const HRESULT result = createInstance(factory, outer, wanted, created);
+  // Installed while the game runs, maybe on another thread.
+  const CreateInstanceMethod original = __atomic_load_n(&createInstance, __ATOMIC_ACQUIRE);
+  const HRESULT result = original(factory, outer, wanted, created);
   if (outermost) learnCreated(result, created, false);
   return result;
 }

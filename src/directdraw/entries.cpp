@@ -19,6 +19,12 @@ struct Routines {
   int count = 0;
 };
 
+// The kit stores a trampoline before the jump to its entry is written, on another thread.
+template <class Function>
+Function originalOf(const Routines<Function>& routines, int n) {
+  return __atomic_load_n(&routines.originals[n], __ATOMIC_ACQUIRE);
+}
+
 Routines<CreateSurfaceMethod> createSurfaces;
 Routines<LockMethod> locks;
 Routines<UnlockMethod> unlocks;
@@ -28,7 +34,7 @@ template <int N>
 HRESULT TEXLIFT_METHOD createSurfaceEntry(IDirectDraw* directDraw, DDSURFACEDESC* description,
                                           IDirectDrawSurface** surface,
                                           IUnknown* outer) noexcept {
-  const CreateSurfaceMethod original = createSurfaces.originals[N];
+  const CreateSurfaceMethod original = originalOf(createSurfaces, N);
   const Outermost outermost;
   if (!outermost) return original(directDraw, description, surface, outer);
   const HRESULT result = handleCreateSurface(original, directDraw, description, surface, outer);
@@ -41,7 +47,7 @@ template <int N>
 HRESULT TEXLIFT_METHOD lockEntry(IDirectDrawSurface* surface, RECT* rectangle,
                                  DDSURFACEDESC* description, DWORD flags,
                                  HANDLE event) noexcept {
-  const LockMethod original = locks.originals[N];
+  const LockMethod original = originalOf(locks, N);
   const Outermost outermost;
   if (!outermost) return original(surface, rectangle, description, flags, event);
   return handleLock(original, surface, rectangle, description, flags, event);
@@ -49,7 +55,7 @@ HRESULT TEXLIFT_METHOD lockEntry(IDirectDrawSurface* surface, RECT* rectangle,
 
 template <int N>
 HRESULT TEXLIFT_METHOD unlockEntry(IDirectDrawSurface* surface, void* rectangle) noexcept {
-  const UnlockMethod original = unlocks.originals[N];
+  const UnlockMethod original = originalOf(unlocks, N);
   const Outermost outermost;
   if (!outermost) return original(surface, rectangle);
   return handleUnlock(original, surface, rectangle);
