@@ -59,6 +59,19 @@ TEST(Demo, ShowsTheThreeOutcomesAndTheGamesOwnTexturesWithoutTheModule) {
     ASSERT_EQ(run.exitCode, 0) << r.folder << "\n" << run.output << run.errors;
     for (const std::string& line : r.lines) EXPECT_TRUE(holds(run.output, line)) << run.output;
     EXPECT_TRUE(fs::exists(folder.path() / r.folder / "pictures" / "contact_sheet.png"));
+    for (const auto& picture : fs::directory_iterator(folder.path() / r.folder / "pictures")) {
+      const std::string png = readBytes(picture.path());
+      ASSERT_GT(png.size(), 24u) << picture.path();
+      const auto at = [&](std::size_t offset) {
+        std::uintmax_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+          value = value << 8 | static_cast<unsigned char>(png[offset + i]);
+        }
+        return value;
+      };
+      const std::uintmax_t raw = at(16) * at(20) * 3;  // width and height from the header
+      EXPECT_LT(png.size(), raw / 2) << picture.path() << ": its pixels are compressed";
+    }
   }
 }
 
