@@ -196,16 +196,17 @@ BOOL CALLBACK findBoxOf(HWND window, LPARAM found) {
   return FALSE;
 }
 
-// Starts the launcher as Explorer does: no console and no standard streams. Presses OK on
-// each box it shows.
-std::vector<Box> boxesWithoutAConsole(const std::string& arguments, DWORD& exitCode) {
+// Starts the launcher with a console of its own, as Explorer does, or with none at all, and
+// no standard streams of ours. Presses OK on each box it shows.
+std::vector<Box> boxesWithoutAConsole(DWORD console, const std::string& arguments,
+                                      DWORD& exitCode) {
   std::string line = "\"" + siblingProgram("texlift-launch").string() + "\" " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::vector<Box> boxes;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, console, nullptr, nullptr,
+                      &startup, &process)) {
     return boxes;
   }
   BoxSearch search{process.dwProcessId, nullptr};
@@ -233,20 +234,23 @@ std::vector<Box> boxesWithoutAConsole(const std::string& arguments, DWORD& exitC
   return boxes;
 }
 
-TEST(Launcher, WithoutAConsoleItSaysWhatWentWrongInABox) {
+TEST(Launcher, WithoutAConsoleOfAnyoneElsesItSaysWhatWentWrongInABox) {
   ScratchFolder folder;
   const WorkingDirectory inside(folder.path());
-  DWORD exitCode = 0;
-  const std::vector<Box> boxes = boxesWithoutAConsole("nothere.exe", exitCode);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "texlift-launch");
-  EXPECT_EQ(boxes[0].text.rfind("cannot find the game 'nothere.exe' (looked for ", 0), 0u)
-      << boxes[0].text;
-  EXPECT_EQ(exitCode, 2u);
-  const std::vector<Box> help = boxesWithoutAConsole("--help", exitCode);
-  ASSERT_EQ(help.size(), 1u);
-  EXPECT_EQ(help[0].text.rfind("usage: texlift-launch", 0), 0u) << help[0].text;
-  EXPECT_EQ(exitCode, 0u);
+  for (const DWORD console : {static_cast<DWORD>(CREATE_NEW_CONSOLE),
+                              static_cast<DWORD>(DETACHED_PROCESS)}) {
+    DWORD exitCode = 0;
+    const std::vector<Box> boxes = boxesWithoutAConsole(console, "nothere.exe", exitCode);
+    ASSERT_EQ(boxes.size(), 1u) << "console flags " << console;
+    EXPECT_EQ(boxes[0].caption, "texlift-launch");
+    EXPECT_EQ(boxes[0].text.rfind("cannot find the game 'nothere.exe' (looked for ", 0), 0u)
+        << boxes[0].text;
+    EXPECT_EQ(exitCode, 2u);
+    const std::vector<Box> help = boxesWithoutAConsole(console, "--help", exitCode);
+    ASSERT_EQ(help.size(), 1u) << "console flags " << console;
+    EXPECT_EQ(help[0].text.rfind("usage: texlift-launch", 0), 0u) << help[0].text;
+    EXPECT_EQ(exitCode, 0u);
+  }
 }
 
 }  // namespace

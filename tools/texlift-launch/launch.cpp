@@ -127,6 +127,7 @@ std::string systemMessage(DWORD error) {
 }  // namespace
 
 int main() {
+  launch::chooseWhereToSpeak();
   const Request request = readCommandLine();
   if (request.help) {
     launch::tell(kHelp);

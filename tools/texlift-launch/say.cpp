@@ -5,23 +5,43 @@
 namespace launch {
 namespace {
 
-// A GUI program started without streams gets no handle, or one of no known kind.
+bool inBoxes = false;
+
 bool usable(HANDLE stream) {
   return stream != nullptr && stream != INVALID_HANDLE_VALUE &&
          GetFileType(stream) != FILE_TYPE_UNKNOWN;
 }
 
+// Started from Explorer, a console program gets a console of its own, which closes with it.
+bool consoleOfOurOwn() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) <= 1;
+}
+
 void say(DWORD stream, const std::string& line, const std::string& boxText, UINT icon) {
-  const HANDLE handle = GetStdHandle(stream);
-  if (usable(handle)) {
-    DWORD written = 0;
-    WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (inBoxes) {
+    MessageBoxA(nullptr, boxText.c_str(), "texlift-launch", MB_OK | icon);
     return;
   }
-  MessageBoxA(nullptr, boxText.c_str(), "texlift-launch", MB_OK | icon);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(stream), line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
 }
 
 }  // namespace
+
+void chooseWhereToSpeak() {
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (!usable(errors)) {
+    inBoxes = true;
+  } else if (GetFileType(errors) == FILE_TYPE_CHAR && consoleOfOurOwn()) {
+    inBoxes = true;
+    FreeConsole();
+    for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      SetStdHandle(stream, nullptr);
+    }
+  }
+}
 
 void tell(const std::string& text) { say(STD_OUTPUT_HANDLE, text, text, MB_ICONINFORMATION); }
 
