@@ -3,8 +3,9 @@
 # the try-out's set-up lines as they stand, in a folder laid out like a fresh clone with the
 # package made, then each Command Prompt line of the steps through Wine's cmd.
 #   walkthrough_test.sh BUILD_DIR SOURCE_DIR
-# Which DirectDraw the demo plays on is chosen in one place, the try-out's WINEDLLOVERRIDES
-# line: with it, the demo's own ddraw.dll; without it, Wine's own.
+# Which DirectDraw the demo plays on is chosen in one place, the demo's game folder: a
+# ddraw.dll of its own there, and the try-out's lines play on it with
+# WINEDLLOVERRIDES=ddraw=n; none, and they play on Wine's own.
 set -euo pipefail
 build=$1
 source=$2
