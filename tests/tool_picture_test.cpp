@@ -153,12 +153,14 @@ TEST(Preview, ShowsTheGamesPictureOfADumpAtItsOwnSize) {
   const Pixels surface = surfaceWithPicture(0);
   folder.write("dump.bmp", textureFileBytes(surface));
   folder.write("replacement.bmp", convertedFileBytes(surface));
+  folder.write("longer.bmp", textureFileBytes(surface) + "bytes the module never reads");
   const struct {
     const char* file;
     std::vector<std::string> options;
     int side;
   } cases[] = {
       {"dump.bmp", {}, 256},
+      {"longer.bmp", {}, 256},
       {"dump.bmp", {"--whole"}, 1024},
       {"replacement.bmp", {}, 1024},
       {"replacement.bmp", {"--crop"}, 256},

@@ -58,8 +58,7 @@ int preview(const PreviewOptions& options) {
   }
   std::vector<unsigned char> bytes;
   std::string reason;
-  // A texture file and no more: a longer file is no texture, and is not read whole.
-  if (!readFile(in, bytes, reason, kTextureFileBytes)) {
+  if (!readFile(in, bytes, reason, kMostPictureFileBytes)) {
     return usageError("cannot read '" + in + "': " + reason);
   }
   const TextureHeaderCheck check = checkTextureHeader(bytes.data(), bytes.size());
