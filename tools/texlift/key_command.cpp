@@ -1,30 +1,35 @@
 // texlift key: the key text the module computes over a run of bytes.
-#include <algorithm>
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "command.h"
 #include "picture.h"
 #include "replace/fingerprint.h"
 #include "replace/texture_constants.h"
+#include "texture_layout.h"
 
 namespace tool {
 namespace {
 
 constexpr const char* kKeyHelp =
-    "usage: texlift key FILE [--count N]\n"
-    "       texlift key --image IN [--format 555|565]\n"
+    "texlift key FILE [--count N]\n"
+    "texlift key --image IN [--format 555|565]\n"
     "\n"
     "Prints the key text of the module's fingerprint over the first N bytes of FILE (all\n"
     "of it when N is not given). The module fingerprints 2,097,152 bytes: the whole\n"
     "1024x1024 surface of 16-bit pixels, rows 2,048 bytes apart, as the game left it.\n"
     "The fingerprint reads whole 32-bit words, and always the first one, so FILE must\n"
-    "hold at least 4 bytes.\n"
+    "hold at least 4 bytes. When FILE is one of the module's texture files (a dump, a\n"
+    "replacement), the key is taken over its pixels, not its header: a dump's key is the\n"
+    "key in its name.\n"
     "\n"
     "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA or BMP):\n"
     "it is packed into 16-bit pixels (default 555) and written into the top-left corner\n"
@@ -32,19 +37,29 @@ constexpr const char* kKeyHelp =
     "taken over that whole surface, as the module takes it when the game unlocks it.\n"
     "A surface the game had used before may hold other bytes outside the corner.\n";
 
-int imageKey(Arguments arguments) {
-  PixelFormat format = PixelFormat::x555;
-  std::string error;
-  if (!takeFormatOptions(arguments, format, nullptr, error)) return usageError(error);
-  if (arguments.size() != 1) return usageError("usage: texlift key --image IN [--format 555|565]");
-  Picture picture;
+struct KeyOptions {
+  std::string path;
+  std::int64_t count = -1;  // the whole file
+  bool image = false;
+  std::optional<PixelFormat> format;
+};
+
+int imageKey(const std::string& path, PixelFormat format) {
+  std::vector<unsigned char> bytes;
   std::string reason;
-  if (!loadPicture(arguments[0], format, picture, reason)) {
-    return usageError("cannot read '" + arguments[0] + "': " + reason);
+  if (!readFile(path, bytes, reason, kMostPictureFileBytes)) {
+    return usageError("cannot read '" + path + "': " + reason);
   }
-  if (picture.width != kSourceSide || picture.height != kSourceSide) {
-    return usageError("'" + arguments[0] + "' is " + std::to_string(picture.width) + "x" +
-                      std::to_string(picture.height) + "; the game's textures are 256x256");
+  // The size first: a picture of the wrong size is never decoded, however large it is.
+  int width = kTextureSide, height = kTextureSide;
+  if (!isTextureFile(bytes) && !pictureSize(bytes, width, height)) width = height = kSourceSide;
+  if (width != kSourceSide || height != kSourceSide) {
+    return usageError("'" + path + "' is " + std::to_string(width) + "x" +
+                      std::to_string(height) + "; the game's textures are 256x256");
+  }
+  Picture picture;
+  if (!decodePicture(bytes, format, picture, reason)) {
+    return usageError("cannot read '" + path + "': " + reason);
   }
   std::vector<unsigned char> surface(kTextureBytes, 0);
   packPixels(picture, format, false, surface.data(), kTexturePitch);
@@ -64,42 +79,18 @@ bool parseCount(const std::string& text, std::int64_t& count) {
   return true;
 }
 
-}  // namespace
-
-int keyCommand(const Arguments& arguments) {
-  if (wantsHelp(arguments)) {
-    std::fputs(kKeyHelp, stdout);
-    return kDone;
-  }
-  if (std::find(arguments.begin(), arguments.end(), "--image") != arguments.end()) {
-    Arguments rest;
-    for (const std::string& argument : arguments) {
-      if (argument != "--image") rest.push_back(argument);
-    }
-    return imageKey(rest);
-  }
-  std::string path;
-  std::int64_t count = -1;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--count") {
-      if (i + 1 == arguments.size() || !parseCount(arguments[i + 1], count)) {
-        return usageError("--count needs a whole number of bytes");
-      }
-      ++i;
-    } else if (path.empty() && arguments[i].rfind("--", 0) != 0) {
-      path = arguments[i];
-    } else {
-      return usageError("usage: texlift key FILE [--count N]");
-    }
-  }
-  if (path.empty()) return usageError("usage: texlift key FILE [--count N]");
-
+int bytesKey(const std::string& path, std::int64_t count) {
   std::vector<unsigned char> bytes;
   std::string reason;
-  if (!readFile(path, bytes, reason)) return usageError("cannot read '" + path + "': " + reason);
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (size > std::numeric_limits<std::int32_t>::max()) {
-    return usageError("'" + path + "' is larger than a fingerprint can count");
+  if (!readFile(path, bytes, reason, std::numeric_limits<std::int32_t>::max())) {
+    return usageError("cannot read '" + path + "': " + reason);
+  }
+  // What the module fingerprints of a texture file is its pixels, once they are in a surface.
+  const unsigned char* data = bytes.data();
+  auto size = static_cast<std::int64_t>(bytes.size());
+  if (isTextureFile(bytes)) {
+    data += kTexturePixelOffset;
+    size = kTextureBytes;
   }
   if (count < 0) count = size;
   if (count > size) {
@@ -110,9 +101,38 @@ int keyCommand(const Arguments& arguments) {
     return usageError("'" + path + "' holds fewer than 4 bytes; the fingerprint reads one word");
   }
   char key[kKeyTextSize];
-  writeKeyText(textureFingerprint(bytes.data(), static_cast<std::int32_t>(count)), key);
+  writeKeyText(textureFingerprint(data, static_cast<std::int32_t>(count)), key);
   std::printf("%s\n", key);
   return kDone;
+}
+
+}  // namespace
+
+Command addKeyCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "key", "the key text of FILE's bytes, or of a 256x256 picture",
+                              kKeyHelp);
+  auto options = std::make_shared<KeyOptions>();
+  addArgument(line, "FILE", options->path, "the bytes to fingerprint; with --image, a picture");
+  CLI::Option* image =
+      line.add_flag("--image", options->image, "FILE is the game's 256x256 texture as a picture");
+  line.add_option_function<std::string>(
+          "--count",
+          [options](const std::string& text) { parseCount(text, options->count); },
+          "fingerprint only the first N bytes")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            std::int64_t unused;
+            return parseCount(text, unused) ? std::string() : "needs a whole number of bytes";
+          },
+          ""))
+      ->excludes(image);
+  addFormatOption(line, options->format)->needs(image);
+  return {&line, [options] {
+            return options->image
+                       ? imageKey(options->path, options->format.value_or(PixelFormat::x555))
+                                  : bytesKey(options->path, options->count);
+          }};
 }
 
 }  // namespace tool
