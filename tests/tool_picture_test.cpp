@@ -148,7 +148,7 @@ const ConvertFailure kConvertFailures[] = {
     {"missing_input", {"convert", "missing.png", "out.bmp"}, "missing.png: "},
     {"not_a_picture", {"convert", "notes.png", "out.bmp"}, "notes.png: not a picture"},
     {"bad_format", {"convert", "notes.png", "out.bmp", "--format", "888"}, "555 or 565"},
-    {"one_argument", {"convert", "notes.png"}, "usage: texlift convert"},
+    {"one_argument", {"convert", "notes.png"}, "convert: OUT is required"},
 };
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertFails, ::testing::ValuesIn(kConvertFailures), CaseName());
 

@@ -47,7 +47,11 @@ const ToolCase kCases[] = {
      "whole number"},
     {"key_short_file", {"key", "abc.bin"}, 2, "", "fewer than 4 bytes"},
     {"key_missing_file", {"key", "missing.bin"}, 2, "", "cannot read 'missing.bin'"},
-    {"key_without_file", {"key"}, 2, "", "usage: texlift key"},
+    {"key_without_file", {"key"}, 2, "", "key: FILE is required"},
+    {"key_format_without_image", {"key", "abc.bin", "--format", "565"}, 2, "",
+     "--format requires --image"},
+    {"key_count_of_an_image", {"key", "--image", "abc.bin", "--count", "4"}, 2, "",
+     "--image excludes --count"},
     {"catalogue_entries_escaped", {"catalogue", "config.cfg"}, 0,
      "1f3a09c2\tbrick_wall.bmp\n"
      "b07e5d1\t\\tgrass.bmp \\r\n"
@@ -62,9 +66,13 @@ const ToolCase kCases[] = {
     {"lookup_case_counts", {"lookup", "config.cfg", "0b07e5d1"}, 1, "", "not found"},
     {"lookup_key_with_equals", {"lookup", "config.cfg", "e5f1"}, 1, "", "not found"},
     {"lookup_missing_catalogue", {"lookup", "missing.cfg", "1"}, 2, "", "cannot open"},
-    {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "usage: texlift lookup"},
+    {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "lookup: KEY is required"},
+    {"a_slash_path_is_no_option", {"catalogue", "/missing.cfg"}, 2, "",
+     "cannot open '/missing.cfg'"},
     {"no_command", {}, 2, "", "no command"},
     {"unknown_command", {"paint"}, 2, "", "unknown command 'paint'"},
+    {"unknown_tool_option", {"--paint"}, 2, "", "not expected: --paint"},
+    {"version", {"--version"}, 0, "texlift " TEXLIFT_VERSION "\n", ""},
 };
 
 class Tool : public ::testing::TestWithParam<ToolCase> {};
@@ -90,13 +98,33 @@ TEST_P(Tool, PrintsWhatTheModuleSees) {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Tool, ::testing::ValuesIn(kCases), testing_support::CaseName());
 
+const char* const kCommands[] = {"key", "catalogue", "lookup", "check", "convert", "preview"};
+
+TEST(Tool, EveryCommandNamesAnUnknownOption) {
+  for (const char* command : kCommands) {
+    const auto child = runChild(siblingProgram("texlift"), {command, "--bogus"});
+    EXPECT_EQ(child.exitCode, 2) << command;
+    EXPECT_NE(child.errors.find("texlift: " + std::string(command) +
+                                ": The following argument was not expected: --bogus"),
+              std::string::npos)
+        << child.errors;
+    EXPECT_EQ(child.output, "") << command;
+  }
+}
+
 TEST(Tool, EveryCommandHasHelp) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"key", "--help"}, {"catalogue", "--help"},
-        {"lookup", "--help"}, {"check", "--help"}, {"convert", "--help"}, {"preview", "--help"}}) {
-    const auto child = runChild(siblingProgram("texlift"), arguments);
-    EXPECT_EQ(child.exitCode, 0) << arguments.front();
-    EXPECT_EQ(child.output.rfind("usage: texlift", 0), 0u) << child.output;
+  const auto child = runChild(siblingProgram("texlift"), {"--help"});
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.output.rfind("usage: texlift [OPTIONS] [COMMAND]\n", 0), 0u) << child.output;
+  for (const char* command : kCommands) {
+    EXPECT_NE(child.output.find("\n  " + std::string(command) + " "), std::string::npos)
+        << command << " is listed: " << child.output;
+    for (const char* help : {"--help", "-h"}) {
+      const auto commandHelp = runChild(siblingProgram("texlift"), {command, help});
+      EXPECT_EQ(commandHelp.exitCode, 0) << command;
+      EXPECT_EQ(commandHelp.output.rfind("usage: texlift " + std::string(command) + " ", 0), 0u)
+          << commandHelp.output;
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 // texlift check: reads a pack's catalogue the way the module does and tells, line by line,
 // what will silently not work and what will end the game.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,6 @@ namespace tool {
 namespace {
 
 constexpr const char* kCheckHelp =
-    "usage: texlift check [DIR]\n"
-    "\n"
     "Reads DIR/config.cfg (DIR defaults to textures) exactly as the module reads it and\n"
     "reports, by line number, everything that will not work the way it looks:\n"
     "  lines the module skips (beginning with a space), data lines without an equals\n"
@@ -127,15 +128,7 @@ void checkFile(Report& report, unsigned line, const std::string& folder, const c
   }
 }
 
-}  // namespace
-
-int checkCommand(const Arguments& arguments) {
-  if (wantsHelp(arguments)) {
-    std::fputs(kCheckHelp, stdout);
-    return kDone;
-  }
-  if (arguments.size() > 1) return usageError("usage: texlift check [DIR]");
-  const std::string folder = arguments.empty() ? "textures" : arguments[0];
+int checkPack(const std::string& folder) {
   Report report;
   report.catalogue = folder + "/config.cfg";
   std::FILE* file = platform::openFile((folder + "\\config.cfg").c_str(), "rb");
@@ -190,6 +183,17 @@ int checkCommand(const Arguments& arguments) {
   std::printf("%s: %u entries, %d notes, %d files would end the game, %d files missing\n",
               report.catalogue.c_str(), entries, report.warnings, report.fatal, report.missing);
   return report.fatal == 0 && report.missing == 0 ? kDone : kNotFound;
+}
+
+}  // namespace
+
+Command addCheckCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(
+      tool, "check", "what in a pack will not work, before the game finds out", kCheckHelp);
+  auto folder = std::make_shared<std::string>("textures");
+  addArgument(line, "DIR", *folder, "the pack's folder, holding config.cfg (default: textures)")
+      ->required(false);
+  return {&line, [folder] { return checkPack(*folder); }};
 }
 
 }  // namespace tool

@@ -1,35 +1,50 @@
 #pragma once
-// The texlift tool's commands. Each takes its own arguments (the command name left out) and
-// gives the process's exit status: 0 done, 1 not found or not sound, 2 bad usage or a file
-// that cannot be read.
+// The texlift tool's commands. Each adds itself to the tool's command line and gives what
+// runs it once its arguments are parsed; that gives the process's exit status: 0 done, 1 not
+// found or not sound, 2 bad usage or a file that cannot be read.
+#include <functional>
 #include <string>
-
-#include "replace/texture_file.h"
 #include <vector>
 
-namespace tool {
+#include "replace/texture_file.h"
 
-using Arguments = std::vector<std::string>;
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace tool {
 
 constexpr int kDone = 0;
 constexpr int kNotFound = 1;
 constexpr int kUsage = 2;
 
-int keyCommand(const Arguments& arguments);
-int catalogueCommand(const Arguments& arguments);
-int lookupCommand(const Arguments& arguments);
-int checkCommand(const Arguments& arguments);
-int convertCommand(const Arguments& arguments);
-int previewCommand(const Arguments& arguments);
+// One command on the tool's command line, and what runs it once its arguments are parsed.
+struct Command {
+  CLI::App* line;
+  std::function<int()> run;
+};
+
+Command addKeyCommand(CLI::App& tool);
+Command addCatalogueCommand(CLI::App& tool);
+Command addLookupCommand(CLI::App& tool);
+Command addCheckCommand(CLI::App& tool);
+Command addConvertCommand(CLI::App& tool);
+Command addPreviewCommand(CLI::App& tool);
+
+// A command with the help every command shares: a one-line summary for the list of
+// commands, and what the command does in full.
+CLI::App& addCommand(CLI::App& tool, const char* name, const char* summary, const char* details);
+
+// A required argument of a command, by its place on the line.
+CLI::Option* addArgument(CLI::App& command, const char* name, std::string& value,
+                         const char* help);
 
 // The whole of a file; false with the reason when it cannot be read.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
 
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);
-
-// True when the arguments ask for help.
-bool wantsHelp(const Arguments& arguments);
 
 // A catalogue text made visible byte for byte: \\ \t \r \n, and \xNN below 0x20 or from 0x7F.
 std::string escaped(const char* text);

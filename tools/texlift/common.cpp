@@ -27,13 +27,6 @@ int usageError(const std::string& message) {
   return kUsage;
 }
 
-bool wantsHelp(const Arguments& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "-h") return true;
-  }
-  return false;
-}
-
 std::string escaped(const char* text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string result;

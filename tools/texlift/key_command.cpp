@@ -1,11 +1,13 @@
 // texlift key: the key text the module computes over a run of bytes.
-#include <algorithm>
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "command.h"
@@ -17,8 +19,8 @@ namespace tool {
 namespace {
 
 constexpr const char* kKeyHelp =
-    "usage: texlift key FILE [--count N]\n"
-    "       texlift key --image IN [--format 555|565]\n"
+    "texlift key FILE [--count N]\n"
+    "texlift key --image IN [--format 555|565]\n"
     "\n"
     "Prints the key text of the module's fingerprint over the first N bytes of FILE (all\n"
     "of it when N is not given). The module fingerprints 2,097,152 bytes: the whole\n"
@@ -32,18 +34,21 @@ constexpr const char* kKeyHelp =
     "taken over that whole surface, as the module takes it when the game unlocks it.\n"
     "A surface the game had used before may hold other bytes outside the corner.\n";
 
-int imageKey(Arguments arguments) {
+struct KeyOptions {
+  std::string path;
+  std::int64_t count = -1;  // the whole file
+  bool image = false;
   PixelFormat format = PixelFormat::x555;
-  std::string error;
-  if (!takeFormatOptions(arguments, format, nullptr, error)) return usageError(error);
-  if (arguments.size() != 1) return usageError("usage: texlift key --image IN [--format 555|565]");
+};
+
+int imageKey(const std::string& path, PixelFormat format) {
   Picture picture;
   std::string reason;
-  if (!loadPicture(arguments[0], format, picture, reason)) {
-    return usageError("cannot read '" + arguments[0] + "': " + reason);
+  if (!loadPicture(path, format, picture, reason)) {
+    return usageError("cannot read '" + path + "': " + reason);
   }
   if (picture.width != kSourceSide || picture.height != kSourceSide) {
-    return usageError("'" + arguments[0] + "' is " + std::to_string(picture.width) + "x" +
+    return usageError("'" + path + "' is " + std::to_string(picture.width) + "x" +
                       std::to_string(picture.height) + "; the game's textures are 256x256");
   }
   std::vector<unsigned char> surface(kTextureBytes, 0);
@@ -64,36 +69,7 @@ bool parseCount(const std::string& text, std::int64_t& count) {
   return true;
 }
 
-}  // namespace
-
-int keyCommand(const Arguments& arguments) {
-  if (wantsHelp(arguments)) {
-    std::fputs(kKeyHelp, stdout);
-    return kDone;
-  }
-  if (std::find(arguments.begin(), arguments.end(), "--image") != arguments.end()) {
-    Arguments rest;
-    for (const std::string& argument : arguments) {
-      if (argument != "--image") rest.push_back(argument);
-    }
-    return imageKey(rest);
-  }
-  std::string path;
-  std::int64_t count = -1;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--count") {
-      if (i + 1 == arguments.size() || !parseCount(arguments[i + 1], count)) {
-        return usageError("--count needs a whole number of bytes");
-      }
-      ++i;
-    } else if (path.empty() && arguments[i].rfind("--", 0) != 0) {
-      path = arguments[i];
-    } else {
-      return usageError("usage: texlift key FILE [--count N]");
-    }
-  }
-  if (path.empty()) return usageError("usage: texlift key FILE [--count N]");
-
+int bytesKey(const std::string& path, std::int64_t count) {
   std::vector<unsigned char> bytes;
   std::string reason;
   if (!readFile(path, bytes, reason)) return usageError("cannot read '" + path + "': " + reason);
@@ -113,6 +89,34 @@ int keyCommand(const Arguments& arguments) {
   writeKeyText(textureFingerprint(bytes.data(), static_cast<std::int32_t>(count)), key);
   std::printf("%s\n", key);
   return kDone;
+}
+
+}  // namespace
+
+Command addKeyCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "key", "the key text of FILE's bytes, or of a 256x256 picture",
+                              kKeyHelp);
+  auto options = std::make_shared<KeyOptions>();
+  addArgument(line, "FILE", options->path, "the bytes to fingerprint; with --image, a picture");
+  CLI::Option* image =
+      line.add_flag("--image", options->image, "FILE is the game's 256x256 texture as a picture");
+  line.add_option_function<std::string>(
+          "--count",
+          [options](const std::string& text) { parseCount(text, options->count); },
+          "fingerprint only the first N bytes")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            std::int64_t unused;
+            return parseCount(text, unused) ? std::string() : "needs a whole number of bytes";
+          },
+          ""))
+      ->excludes(image);
+  addFormatOption(line, options->format)->needs(image);
+  return {&line, [options] {
+            return options->image ? imageKey(options->path, options->format)
+                                  : bytesKey(options->path, options->count);
+          }};
 }
 
 }  // namespace tool

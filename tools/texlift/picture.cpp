@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <CLI/CLI.hpp>
 #include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
@@ -44,24 +45,18 @@ bool parsePixelFormat(const std::string& text, PixelFormat& format) {
   return true;
 }
 
-bool takeFormatOptions(std::vector<std::string>& arguments, PixelFormat& format, bool* dither,
-                       std::string& error) {
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--format") {
-      if (i + 1 == arguments.size() || !parsePixelFormat(arguments[i + 1], format)) {
-        error = "--format takes 555 or 565";
-        return false;
-      }
-      ++i;
-    } else if (dither != nullptr && arguments[i] == "--dither") {
-      *dither = true;
-    } else {
-      rest.push_back(arguments[i]);
-    }
-  }
-  arguments = rest;
-  return true;
+CLI::Option* addFormatOption(CLI::App& command, PixelFormat& format) {
+  return command
+      .add_option_function<std::string>(
+          "--format", [&format](const std::string& text) { parsePixelFormat(text, format); },
+          "16-bit pixels as the game's surfaces hold them (default 555)")
+      ->type_name("555|565")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            PixelFormat unused;
+            return parsePixelFormat(text, unused) ? std::string() : "takes 555 or 565";
+          },
+          ""));
 }
 
 bool loadPicture(const std::string& path, PixelFormat format, Picture& picture,

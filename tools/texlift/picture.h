@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace tool {
 
 enum class PixelFormat { x555, r565 };
@@ -18,9 +23,9 @@ struct Picture {
 
 // "555" or "565" from --format; false for anything else.
 bool parsePixelFormat(const std::string& text, PixelFormat& format);
-// Reads --format FORMAT and --dither out of arguments, leaving the rest; false on a bad value.
-bool takeFormatOptions(std::vector<std::string>& arguments, PixelFormat& format, bool* dither,
-                       std::string& error);
+// The --format 555|565 option of a command; gives the option, for a command that ties it to
+// another.
+CLI::Option* addFormatOption(CLI::App& command, PixelFormat& format);
 
 // A PNG, JPEG, TGA or BMP file, or one of the module's own texture files (which other
 // programs show upside down). False with a reason when it cannot be read.

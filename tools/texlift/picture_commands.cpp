@@ -1,7 +1,10 @@
 // texlift convert and texlift preview: pictures into the module's textures and back.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "command.h"
 #include "picture.h"
@@ -22,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kConvertHelp =
-    "usage: texlift convert IN OUT.bmp [--format 555|565] [--dither]\n"
-    "       texlift convert INDIR OUTDIR [--format 555|565] [--dither]\n"
+    "texlift convert IN OUT.bmp [--format 555|565] [--dither]\n"
+    "texlift convert INDIR OUTDIR [--format 555|565] [--dither]\n"
     "\n"
     "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA or\n"
     "BMP, any size) scaled to 1024x1024, packed into 16-bit pixels (default 555, the\n"
@@ -36,8 +39,6 @@ constexpr const char* kConvertHelp =
     "half: a failed file leaves no file behind.\n";
 
 constexpr const char* kPreviewHelp =
-    "usage: texlift preview IN.bmp OUT.png [--format 555|565]\n"
-    "\n"
     "Shows one of the module's texture files upright, as the game will show it, as a PNG.\n"
     "Other programs show these files upside down: the module stores the top row first.\n";
 
@@ -98,64 +99,71 @@ int convertFolder(const fs::path& in, const fs::path& out, PixelFormat format, b
   return failed == 0 ? kDone : kUsage;
 }
 
-}  // namespace
-
-int convertCommand(const Arguments& given) {
-  if (wantsHelp(given)) {
-    std::fputs(kConvertHelp, stdout);
-    return kDone;
-  }
-  Arguments arguments = given;
+struct PictureOptions {
+  std::string in;
+  std::string out;
   PixelFormat format = PixelFormat::x555;
   bool dither = false;
-  std::string error;
-  if (!takeFormatOptions(arguments, format, &dither, error)) return usageError(error);
-  if (arguments.size() != 2) {
-    return usageError("usage: texlift convert IN OUT.bmp [--format 555|565] [--dither]");
-  }
+};
+
+int convert(const PictureOptions& options) {
   std::error_code failure;
-  if (fs::is_directory(arguments[0], failure)) {
-    return convertFolder(arguments[0], arguments[1], format, dither);
+  if (fs::is_directory(options.in, failure)) {
+    return convertFolder(options.in, options.out, options.format, options.dither);
   }
   std::string reason;
-  if (!convertOne(arguments[0], arguments[1], format, dither, reason)) {
-    return usageError(arguments[0] + ": " + reason);
+  if (!convertOne(options.in, options.out, options.format, options.dither, reason)) {
+    return usageError(options.in + ": " + reason);
   }
   return kDone;
 }
 
-int previewCommand(const Arguments& given) {
-  if (wantsHelp(given)) {
-    std::fputs(kPreviewHelp, stdout);
-    return kDone;
-  }
-  Arguments arguments = given;
-  PixelFormat format = PixelFormat::x555;
-  std::string error;
-  if (!takeFormatOptions(arguments, format, nullptr, error)) return usageError(error);
-  if (arguments.size() != 2) {
-    return usageError("usage: texlift preview IN.bmp OUT.png [--format 555|565]");
-  }
-  std::FILE* file = std::fopen(arguments[0].c_str(), "rb");
-  if (file == nullptr) return usageError("cannot read '" + arguments[0] + "'");
+int preview(const PictureOptions& options) {
+  const std::string& in = options.in;
+  std::FILE* file = std::fopen(in.c_str(), "rb");
+  if (file == nullptr) return usageError("cannot read '" + in + "'");
   std::vector<unsigned char> bytes(kTextureFileBytes);
   const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
   const TextureHeaderCheck check = checkTextureHeader(bytes.data(), read);
   if (check.fault != TextureHeaderFault::none) {
-    return usageError(arguments[0] + ": " + describeHeaderFault(check));
+    return usageError(in + ": " + describeHeaderFault(check));
   }
   if (read < kTextureFileBytes) {
-    return usageError(arguments[0] + ": holds " + std::to_string(read) + " of the " +
+    return usageError(in + ": holds " + std::to_string(read) + " of the " +
                       std::to_string(kTextureFileBytes) + " bytes of a texture file");
   }
   const Picture picture = unpackPixels(bytes.data() + kTexturePixelOffset, kTextureSide,
-                                       kTextureSide, kTexturePitch, format);
+                                       kTextureSide, kTexturePitch, options.format);
   std::string reason;
-  if (!writePng(arguments[1], picture, reason)) {
-    return usageError("cannot write '" + arguments[1] + "': " + reason);
+  if (!writePng(options.out, picture, reason)) {
+    return usageError("cannot write '" + options.out + "': " + reason);
   }
   return kDone;
+}
+
+}  // namespace
+
+Command addConvertCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "convert",
+                              "a picture as a replacement texture (or folder to folder)",
+                              kConvertHelp);
+  auto options = std::make_shared<PictureOptions>();
+  addArgument(line, "IN", options->in, "a picture, or a folder of them");
+  addArgument(line, "OUT", options->out, "the texture file, or the folder for them");
+  addFormatOption(line, options->format);
+  line.add_flag("--dither", options->dither, "spread the rounding to 16 bits over neighbours");
+  return {&line, [options] { return convert(*options); }};
+}
+
+Command addPreviewCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "preview", "a replacement texture shown upright, as a PNG",
+                              kPreviewHelp);
+  auto options = std::make_shared<PictureOptions>();
+  addArgument(line, "IN", options->in, "one of the module's texture files");
+  addArgument(line, "OUT", options->out, "the PNG to write");
+  addFormatOption(line, options->format);
+  return {&line, [options] { return preview(*options); }};
 }
 
 }  // namespace tool
