@@ -32,13 +32,6 @@ constexpr const char* kCheckHelp =
     "is never used, a file missing or ending the game, the encoding, no usable entry), 2\n"
     "bad usage or a catalogue that cannot be opened.\n";
 
-void printSummary(const PackAnalysis& analysis) {
-  std::string text;
-  for (const Tally& tally : tallies(analysis)) text += (text.empty() ? "" : ", ") + tally.words;
-  std::printf("%s: %s; %zu notes\n", analysis.catalogue.c_str(), text.c_str(),
-              analysis.notes.size());
-}
-
 int checkPack(const std::string& named) {
   const PackLocation location = locatePack(named);
   PackAnalysis analysis;
@@ -50,7 +43,8 @@ int checkPack(const std::string& named) {
     if (note.line == 0) std::printf("%s: %s\n", analysis.catalogue.c_str(), note.text.c_str());
     else std::printf("%s:%u: %s\n", analysis.catalogue.c_str(), note.line, note.text.c_str());
   }
-  printSummary(analysis);
+  std::printf("%s: %s; %zu notes\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str(),
+              analysis.notes.size());
   return analysis.sound() ? kDone : kNotFound;
 }
 

@@ -202,6 +202,12 @@ std::vector<Tally> tallies(const PackAnalysis& analysis) {
   return result;
 }
 
+std::string summaryWords(const PackAnalysis& analysis) {
+  std::string text;
+  for (const Tally& tally : tallies(analysis)) text += (text.empty() ? "" : ", ") + tally.words;
+  return text;
+}
+
 PackLocation locatePack(const std::string& argument) {
   const std::string named = argument.empty() ? "textures" : argument;
   const platform::FileKind kind = platform::fileKind(named.c_str());

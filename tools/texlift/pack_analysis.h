@@ -62,6 +62,8 @@ struct Tally {
   std::size_t count;
 };
 std::vector<Tally> tallies(const PackAnalysis& analysis);
+// The tallies in one line, as check and report end with them.
+std::string summaryWords(const PackAnalysis& analysis);
 
 // The catalogue a command line names: a folder holding config.cfg, or a catalogue file.
 struct PackLocation {
