@@ -81,7 +81,7 @@ std::string summary(const PackAnalysis& analysis) {
   for (const Tally& tally : tallies(analysis)) {
     const std::string filter = tally.filter.empty() ? "all" : tally.filter;
     const std::size_t space = tally.words.find(' ');
-    out += "<button class=\"" + filter + "\" data-filter=\"" + filter + "\"><span class=\"count\">" +
+    out += "<button class=\"" + filter + (tally.count == 0 ? " zero" : "") + "\" data-filter=\"" + filter + "\"><span class=\"count\">" +
            tally.words.substr(0, space) + "</span>" + html(tally.words.substr(space + 1)) +
            "</button>";
   }

@@ -19,6 +19,7 @@ nav.summary button { font: inherit; border: 1px solid var(--line); background: #
   padding: 6px 12px; cursor: pointer; border-left: 6px solid var(--c, #1d2530); }
 nav.summary button[aria-pressed="true"] { background: #1d2530; color: #fff; }
 nav.summary button .count { font-weight: 700; margin-right: 4px; }
+nav.summary button.zero { opacity: .55; }
 .search { display: flex; align-items: center; gap: 12px; margin-bottom: 18px; }
 .search input { font: inherit; padding: 7px 10px; width: 340px; border: 1px solid var(--line); border-radius: 8px; }
 #shown { color: var(--muted); }
