@@ -273,6 +273,7 @@ TEXLIFT_PRINTS_AS_NAME(OpenCase)
 const OpenCase kOpenCases[] = {
     {"catalogue_file", "pack/other.cfg", 0, "pack/other.cfg: 1 entry, 1 replaced,"},
     {"catalogue_file_of_the_folder", "pack/config.cfg", 0, "pack/config.cfg: 1 entry,"},
+    {"folder_with_a_slash", "pack/", 0, "pack/config.cfg: 1 entry,"},
     {"missing_folder", "nowhere", 2, "texlift: cannot open 'nowhere/config.cfg': it does not exist"},
     {"missing_catalogue_file", "pack/none.cfg", 2,
      "texlift: cannot open 'pack/none.cfg': it does not exist"},

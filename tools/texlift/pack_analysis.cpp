@@ -209,7 +209,8 @@ std::string summaryWords(const PackAnalysis& analysis) {
 }
 
 PackLocation locatePack(const std::string& argument) {
-  const std::string named = argument.empty() ? "textures" : argument;
+  std::string named = argument.empty() ? "textures" : argument;
+  while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
   const platform::FileKind kind = platform::fileKind(named.c_str());
   const bool catalogueNamed =
       named.size() > 4 && (named.compare(named.size() - 4, 4, ".cfg") == 0 ||

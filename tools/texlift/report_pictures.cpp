@@ -39,24 +39,30 @@ bool readTexture(const std::string& path, std::vector<unsigned char>& pixels, Pi
   return true;
 }
 
-// Each 4x4 block of the texture averaged into one pixel, four rows unpacked at a time.
+// Each 4x4 block of the texture averaged into one pixel, channel by channel from the
+// 16-bit fields themselves: a page of a thousand pictures feels every pass over 2 MiB.
 Picture scaledDown(const unsigned char* pixels, PixelFormat format) {
   constexpr int kFactor = kTextureSide / kShownSide;
+  const int shifts[3] = {format == PixelFormat::r565 ? 11 : 10, 5, 0};
+  const int maxima[3] = {31, format == PixelFormat::r565 ? 63 : 31, 31};
   Picture small;
   small.width = small.height = kShownSide;
   small.rgb.resize(static_cast<std::size_t>(kShownSide) * kShownSide * 3);
   for (int y = 0; y < kShownSide; ++y) {
-    const Picture rows = unpackPixels(pixels + static_cast<std::size_t>(y) * kFactor * kTexturePitch,
-                                      kTextureSide, kFactor, kTexturePitch, format);
     for (int x = 0; x < kShownSide; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < kFactor; ++dy) {
-          const unsigned char* at = &rows.rgb[(static_cast<std::size_t>(dy) * kTextureSide + x * kFactor) * 3 + c];
-          for (int dx = 0; dx < kFactor; ++dx) sum += at[dx * 3];
+      int sums[3] = {0, 0, 0};
+      for (int dy = 0; dy < kFactor; ++dy) {
+        const unsigned char* at =
+            pixels + static_cast<std::size_t>(y * kFactor + dy) * kTexturePitch + x * kFactor * 2;
+        for (int dx = 0; dx < kFactor; ++dx) {
+          const int value = at[dx * 2] | at[dx * 2 + 1] << 8;
+          for (int c = 0; c < 3; ++c) sums[c] += value >> shifts[c] & maxima[c];
         }
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int whole = maxima[c] * kFactor * kFactor;
         small.rgb[(static_cast<std::size_t>(y) * kShownSide + x) * 3 + c] =
-            static_cast<unsigned char>((sum + kFactor * kFactor / 2) / (kFactor * kFactor));
+            static_cast<unsigned char>((sums[c] * 255 + whole / 2) / whole);
       }
     }
   }
