@@ -81,7 +81,9 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
                       pack.brick),
             std::string::npos)
       << "check's own words on the card";
-  EXPECT_NE(page.find("&lt;other&gt;.bmp"), std::string::npos) << "names are escaped for HTML";
+  EXPECT_NE(page.find("<li class=\"warning\">file &#39;&lt;other&gt;.bmp&#39; does not exist"),
+            std::string::npos)
+      << "names escaped for HTML; a file that is never used is no fault of its own";
   // The summary, as check counts it.
   EXPECT_EQ(all(page, "<span class=\"count\">([0-9]+)</span>"),
             (std::vector<std::string>{"5", "1", "1", "1", "1", "1", "1"}));
