@@ -213,8 +213,9 @@ TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
   const std::string brick = keyOf(surfaceWithPicture(0));
   const std::string checker = keyOf(surfaceWithPicture(1));
   const std::string dumps = "textures/dump/";
+  // The whole surface, so that the texture made of it is the surface the game drew.
   const ChildResult preview =
-      texlift({"preview", dumps + brick + ".bmp", "brick.png"});
+      texlift({"preview", dumps + brick + ".bmp", "brick.png", "--whole"});
   ASSERT_EQ(preview.exitCode, 0) << preview.errors;
   const ChildResult convert = texlift({"convert", "brick.png", "textures/brick.bmp"});
   ASSERT_EQ(convert.exitCode, 0) << convert.errors;

@@ -1,8 +1,11 @@
 // texlift-launch with the demo game under Wine: the module in the game before its own code
-// runs, the game's arguments, working directory and exit status passed through, and clear
-// messages when something is missing.
+// runs, in the game's own folder, the game's arguments and exit status passed through, and
+// clear messages when something is missing, in a box when there is no console to show them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,24 +59,69 @@ TEST(Demo, ShowsTheThreeOutcomesAndTheGamesOwnTexturesWithoutTheModule) {
     ASSERT_EQ(run.exitCode, 0) << r.folder << "\n" << run.output << run.errors;
     for (const std::string& line : r.lines) EXPECT_TRUE(holds(run.output, line)) << run.output;
     EXPECT_TRUE(fs::exists(folder.path() / r.folder / "pictures" / "contact_sheet.png"));
+    for (const auto& picture : fs::directory_iterator(folder.path() / r.folder / "pictures")) {
+      const std::string png = readBytes(picture.path());
+      ASSERT_GT(png.size(), 24u) << picture.path();
+      const auto at = [&](std::size_t offset) {
+        std::uintmax_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+          value = value << 8 | static_cast<unsigned char>(png[offset + i]);
+        }
+        return value;
+      };
+      const std::uintmax_t raw = at(16) * at(20) * 3;  // width and height from the header
+      EXPECT_LT(png.size(), raw / 2) << picture.path() << ": its pixels are compressed";
+    }
   }
 }
 
+// Started from anywhere, as Explorer starts a game: the game runs in its own folder, where
+// its textures are.
 TEST(Launcher, PutsTheModuleIntoTheGameBeforeItsCodeRuns) {
   ScratchFolder folder;
   copyDemoGame(folder.path() / "game");
-  const WorkingDirectory inside(folder.path() / "game");
-  const ChildResult run = runChild(siblingProgram("texlift-launch"),
-                                   {"texlift-demo.exe", "--out", "shown pictures"});
-  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  EXPECT_TRUE(holds(run.output, "texlift.dll: already in the game (a launcher put it there)"))
-      << run.output;
-  EXPECT_TRUE(holds(run.output, "brick wall: replaced (surface 1024x1024)")) << run.output;
-  EXPECT_TRUE(holds(run.output, "checkerboard: stretched (surface 1024x1024)")) << run.output;
-  EXPECT_TRUE(holds(run.output, "gradient with lettering: kept (surface 1024x1024)")) << run.output;
-  EXPECT_NE(run.output.find("working in "), std::string::npos);
-  EXPECT_TRUE(fs::exists(folder.path() / "game" / "shown pictures" / "contact_sheet.png"))
-      << "an argument holding a space reaches the game whole, in the working directory given";
+  for (const char* from : {"game", "."}) {
+    const WorkingDirectory inside(folder.path() / from);
+    const std::string game =
+        std::string(from) == "." ? "game\\texlift-demo.exe" : "texlift-demo.exe";
+    const ChildResult run =
+        runChild(siblingProgram("texlift-launch"), {game, "--out", "shown pictures"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_TRUE(holds(run.output, "texlift.dll: already in the game (a launcher put it there)"))
+        << run.output;
+    EXPECT_TRUE(holds(run.output, "brick wall: replaced (surface 1024x1024)")) << run.output;
+    EXPECT_TRUE(holds(run.output, "checkerboard: stretched (surface 1024x1024)")) << run.output;
+    EXPECT_TRUE(holds(run.output, "gradient with lettering: kept (surface 1024x1024)"))
+        << run.output;
+    EXPECT_TRUE(holds(run.output, "texlift demo, working in " +
+                                      fs::canonical(folder.path() / "game").string()))
+        << run.output;
+    EXPECT_TRUE(fs::exists(folder.path() / "game" / "shown pictures" / "contact_sheet.png"))
+        << "an argument holding a space reaches the game whole, in the game's folder";
+    fs::remove_all(folder.path() / "game" / "shown pictures");
+  }
+}
+
+TEST(Launcher, HereRunsTheGameInTheCurrentFolder) {
+  ScratchFolder folder;
+  copyDemoGame(folder.path() / "game");
+  const WorkingDirectory inside(folder.path());
+  const ChildResult run =
+      runChild(siblingProgram("texlift-launch"), {"--here", "game\\texlift-demo.exe"});
+  ASSERT_EQ(run.boxes.size(), 1u) << run.output << run.errors;
+  EXPECT_EQ(run.boxes[0].text, "Failed to load texture config")
+      << "no textures folder in the current folder";
+}
+
+TEST(Launcher, HelpAndVersion) {
+  for (const char* asked : {"-h", "--help"}) {
+    const ChildResult run = runChild(siblingProgram("texlift-launch"), {asked});
+    EXPECT_EQ(run.exitCode, 0) << asked;
+    EXPECT_EQ(run.output.rfind("usage: texlift-launch [--here] GAME.exe", 0), 0u) << run.output;
+  }
+  const ChildResult run = runChild(siblingProgram("texlift-launch"), {"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "texlift-launch " TEXLIFT_VERSION "\n");
 }
 
 TEST(Launcher, TheExitStatusOfAFatalStopComesBack) {
@@ -115,11 +163,94 @@ TEST_P(LauncherFails, SaysWhy) {
 }
 
 const LaunchFailure kFailures[] = {
-    {"no_game_given", {}, false, 2, "usage: texlift-launch GAME.exe"},
-    {"game_missing", {"nothere.exe"}, false, 2, "cannot find the game 'nothere.exe'"},
+    {"no_game_given", {}, false, 2, "usage: texlift-launch [--here] GAME.exe"},
+    {"unknown_option", {"--bogus", "texlift-demo.exe"}, false, 2, "unknown option '--bogus'"},
+    {"game_missing", {"nothere.exe"}, false, 2,
+     "cannot find the game 'nothere.exe' (looked for "},
     {"module_nowhere", {"texlift-demo.exe"}, true, 2, "cannot find texlift.dll beside the game"},
+    {"not_a_program", {"textures\\config.cfg"}, false, 2, "textures\\config.cfg in "},
     {"games_own_status", {"texlift-demo.exe", "--bogus"}, false, 2, "usage: texlift-demo"},
 };
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherFails, ::testing::ValuesIn(kFailures), CaseName());
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+
+struct BoxSearch {
+  DWORD process;
+  HWND box;
+};
+
+BOOL CALLBACK findBoxOf(HWND window, LPARAM found) {
+  auto* search = reinterpret_cast<BoxSearch*>(found);
+  DWORD owner = 0;
+  char name[16] = {};
+  GetWindowThreadProcessId(window, &owner);
+  GetClassNameA(window, name, sizeof name);
+  if (owner != search->process || !IsWindowVisible(window) || std::string(name) != "#32770") {
+    return TRUE;
+  }
+  search->box = window;
+  return FALSE;
+}
+
+// Starts the launcher with a console of its own, as Explorer does, or with none at all, and
+// no standard streams of ours. Presses OK on each box it shows.
+std::vector<Box> boxesWithoutAConsole(DWORD console, const std::string& arguments,
+                                      DWORD& exitCode) {
+  std::string line = "\"" + siblingProgram("texlift-launch").string() + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<Box> boxes;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, console, nullptr, nullptr,
+                      &startup, &process)) {
+    return boxes;
+  }
+  BoxSearch search{process.dwProcessId, nullptr};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT &&
+         std::chrono::steady_clock::now() < deadline) {
+    search.box = nullptr;
+    EnumWindows(findBoxOf, reinterpret_cast<LPARAM>(&search));
+    if (search.box == nullptr) continue;
+    Sleep(100);
+    char caption[256], text[2048];
+    const int captionLength = GetWindowTextA(search.box, caption, sizeof caption);
+    const UINT textLength = GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
+    boxes.push_back({std::string(caption, captionLength > 0 ? captionLength : 0),
+                     std::string(text, textLength)});
+    PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+    while (IsWindow(search.box) && WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
+    }
+  }
+  TerminateProcess(process.hProcess, 255);  // only if it is still there past the deadline
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return boxes;
+}
+
+TEST(Launcher, WithoutAConsoleOfAnyoneElsesItSaysWhatWentWrongInABox) {
+  ScratchFolder folder;
+  const WorkingDirectory inside(folder.path());
+  for (const DWORD console : {static_cast<DWORD>(CREATE_NEW_CONSOLE),
+                              static_cast<DWORD>(DETACHED_PROCESS)}) {
+    DWORD exitCode = 0;
+    const std::vector<Box> boxes = boxesWithoutAConsole(console, "nothere.exe", exitCode);
+    ASSERT_EQ(boxes.size(), 1u) << "console flags " << console;
+    EXPECT_EQ(boxes[0].caption, "texlift-launch");
+    EXPECT_EQ(boxes[0].text.rfind("cannot find the game 'nothere.exe' (looked for ", 0), 0u)
+        << boxes[0].text;
+    EXPECT_EQ(exitCode, 2u);
+    const std::vector<Box> help = boxesWithoutAConsole(console, "--help", exitCode);
+    ASSERT_EQ(help.size(), 1u) << "console flags " << console;
+    EXPECT_EQ(help[0].text.rfind("usage: texlift-launch", 0), 0u) << help[0].text;
+    EXPECT_EQ(exitCode, 0u);
+  }
+}
 
 }  // namespace

@@ -32,6 +32,11 @@ for text in README.txt textures/config.cfg; do
   [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "$text must have Windows line ends ($crlf of $lines)"
 done
 
+# The player's README names the Wine override and what happens on a ddraw.dll of another build.
+for said in "WINEDLLOVERRIDES=ddraw=n" "never patches at those offsets" "texlift-launch --help"; do
+  grep -qF "$said" "$folder/README.txt" || fail "README.txt does not say '$said'"
+done
+
 wine=$source/scripts/wine-run
 # The example catalogue, as it ships, has nothing the module reads differently from how it
 # looks; its one note is that it holds no entry yet (check exits 1 for that).

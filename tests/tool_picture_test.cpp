@@ -1,5 +1,5 @@
 // The pack author's picture commands: key --image, convert and preview, on pictures the
-// tests make for themselves.
+// tests make for themselves. What convert must never write over is in tool_convert_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,55 +11,12 @@
 #include "pictures.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 namespace {
 
 using namespace testing_support;
-using Pixels = std::vector<unsigned char>;
-
-int expand5(int value) { return value << 3 | value >> 2; }
-
-// A 24-bit BMP (bottom row first, as other programs write them) of 16-bit 1-5-5-5 pixels,
-// each channel expanded to 8 bits, so that packing it again gives the same pixels.
-std::string bmpOf(const Pixels& pixels, int width, int height, int pitch) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  std::string file(54 + static_cast<std::size_t>(rowBytes) * height, '\0');
-  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, static_cast<std::uint32_t>(file.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(width), 4);
-  put(22, static_cast<std::uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint16_t value;
-      std::memcpy(&value, &pixels[static_cast<std::size_t>(y) * pitch + x * 2], 2);
-      const std::size_t at = 54 + static_cast<std::size_t>(height - 1 - y) * rowBytes + x * 3;
-      file[at + 0] = static_cast<char>(expand5(value & 31));
-      file[at + 1] = static_cast<char>(expand5(value >> 5 & 31));
-      file[at + 2] = static_cast<char>(expand5(value >> 10 & 31));
-    }
-  }
-  return file;
-}
-
-// 1024x1024 pixels that differ from row to row and column to column, top bit clear.
-Pixels texturePixels() {
-  Pixels pixels = replacementPixels(5);
-  for (std::size_t i = 1; i < pixels.size(); i += 2) pixels[i] &= 0x7F;
-  return pixels;
-}
-
-ChildResult texlift(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
-  const WorkingDirectory inside(folder.path());
-  return runChild(siblingProgram("texlift"), arguments);
-}
+using namespace tool_testing;
 
 TEST(KeyOfImage, IsTheKeyOfTheGamesPictureInAFreshSurface) {
   ScratchFolder folder;
@@ -76,10 +33,16 @@ TEST(KeyOfImage, IsTheKeyOfTheGamesPictureInAFreshSurface) {
 TEST(KeyOfImage, OnlyTheGamesTextureSize) {
   ScratchFolder folder;
   folder.write("small.bmp", bmpOf(Pixels(100 * 200), 100, 100, 200));
-  const ChildResult run = texlift(folder, {"key", "--image", "small.bmp"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("is 100x100; the game's textures are 256x256"), std::string::npos)
-      << run.errors;
+  // Its header says how large it is; the pixels are never decoded.
+  folder.write("huge.png", pngClaiming(16384, 16384));
+  for (const auto& [file, size] : {std::pair<std::string, std::string>{"small.bmp", "100x100"},
+                                   {"huge.png", "16384x16384"}}) {
+    const ChildResult run = texlift(folder, {"key", "--image", file});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("is " + size + "; the game's textures are 256x256"),
+              std::string::npos)
+        << run.errors;
+  }
 }
 
 TEST(Convert, APictureOfTheTextureSizeKeepsEveryPixel) {
@@ -88,7 +51,7 @@ TEST(Convert, APictureOfTheTextureSizeKeepsEveryPixel) {
   folder.write("in.bmp", bmpOf(pixels, 1024, 1024, 2048));
   const ChildResult run = texlift(folder, {"convert", "in.bmp", "out.bmp"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_TRUE(readBytes(folder.path() / "out.bmp") == textureFileBytes(pixels))
+  EXPECT_TRUE(readBytes(folder.path() / "out.bmp") == convertedFileBytes(pixels))
       << "the module's layout: 70 header bytes, then the top row first";
 }
 
@@ -152,34 +115,115 @@ const ConvertFailure kConvertFailures[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertFails, ::testing::ValuesIn(kConvertFailures), CaseName());
 
-TEST(Convert, AFolderGoesOnPastABrokenPicture) {
-  ScratchFolder folder;
-  folder.write("in/a.bmp", bmpOf(Pixels(256 * 512), 256, 256, 512));
-  folder.write("in/b.bmp", bmpOf(Pixels(64 * 128), 64, 64, 128));
-  folder.write("in/broken.png", "not a picture");
-  folder.write("in/readme.txt", "ignored");
-  const ChildResult run = texlift(folder, {"convert", "in", "out"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output, "2 converted, 1 failed\n");
-  EXPECT_NE(run.errors.find("broken.png: not a picture"), std::string::npos) << run.errors;
-  EXPECT_EQ(readBytes(folder.path() / "out/a.bmp").size(), kTextureFileBytes);
-  EXPECT_EQ(readBytes(folder.path() / "out/b.bmp").size(), kTextureFileBytes);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/broken.bmp"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/readme.bmp"));
-}
-
 TEST(Preview, ShowsTheTextureUprightAndLosesNothing) {
   ScratchFolder folder;
   const Pixels pixels = texturePixels();
   folder.write("texture.bmp", textureFileBytes(pixels));
   // Shown as a PNG and made into a texture again, every pixel comes back where it was.
-  ASSERT_EQ(texlift(folder, {"preview", "texture.bmp", "shown.png"}).exitCode, 0);
+  ASSERT_EQ(texlift(folder, {"preview", "texture.bmp", "shown.png", "--whole"}).exitCode, 0);
   const ChildResult again = texlift(folder, {"convert", "shown.png", "again.bmp"});
   ASSERT_EQ(again.exitCode, 0) << again.errors;
-  EXPECT_TRUE(readBytes(folder.path() / "again.bmp") == textureFileBytes(pixels));
+  EXPECT_TRUE(readBytes(folder.path() / "again.bmp") == convertedFileBytes(pixels));
   // A module texture is read as the module reads it, not as other programs do.
   ASSERT_EQ(texlift(folder, {"convert", "texture.bmp", "direct.bmp"}).exitCode, 0);
-  EXPECT_TRUE(readBytes(folder.path() / "direct.bmp") == textureFileBytes(pixels));
+  EXPECT_TRUE(readBytes(folder.path() / "direct.bmp") == convertedFileBytes(pixels));
+}
+
+TEST(Preview, ReadsThePixelsInTheFormatTheFileDeclares) {
+  ScratchFolder folder;
+  const Pixels pixels = replacementPixels(7);  // every bit in use, as 5-6-5 pixels are
+  folder.write("texture.bmp", convertedFileBytes(pixels, true));
+  const ChildResult shown = texlift(folder, {"preview", "texture.bmp", "shown.png"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+  const ChildResult again =
+      texlift(folder, {"convert", "shown.png", "again.bmp", "--format", "565"});
+  ASSERT_EQ(again.exitCode, 0) << again.errors;
+  EXPECT_TRUE(readBytes(folder.path() / "again.bmp") == convertedFileBytes(pixels, true))
+      << "the 5-6-5 colours shown as they are, and the same pixels made of them again";
+  // Converted as it stands, a 5-6-5 texture stays 5-6-5.
+  ASSERT_EQ(texlift(folder, {"convert", "texture.bmp", "kept.bmp"}).exitCode, 0);
+  EXPECT_TRUE(readBytes(folder.path() / "kept.bmp") == convertedFileBytes(pixels, true));
+}
+
+// A dump holds the game's picture in the corner of the surface: preview shows that picture,
+// whose key is the dump's own.
+TEST(Preview, ShowsTheGamesPictureOfADumpAtItsOwnSize) {
+  ScratchFolder folder;
+  const Pixels surface = surfaceWithPicture(0);
+  folder.write("dump.bmp", textureFileBytes(surface));
+  folder.write("replacement.bmp", convertedFileBytes(surface));
+  folder.write("longer.bmp", textureFileBytes(surface) + "bytes the module never reads");
+  const struct {
+    const char* file;
+    std::vector<std::string> options;
+    int side;
+  } cases[] = {
+      {"dump.bmp", {}, 256},
+      {"longer.bmp", {}, 256},
+      {"dump.bmp", {"--whole"}, 1024},
+      {"replacement.bmp", {}, 1024},
+      {"replacement.bmp", {"--crop"}, 256},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"preview", c.file, "shown.png", "--force"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ChildResult run = texlift(folder, arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string png = readBytes(folder.path() / "shown.png");
+    EXPECT_EQ(pngSize(png), std::make_pair(c.side, c.side)) << c.file << " " << c.options.size();
+  }
+  ASSERT_EQ(texlift(folder, {"preview", "dump.bmp", "shown.png", "--force"}).exitCode, 0);
+  const ChildResult key = texlift(folder, {"key", "--image", "shown.png"});
+  EXPECT_EQ(key.output, keyOf(surface) + "\n") << key.errors;
+}
+
+struct PreviewRefusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string errorsHolding;
+};
+TEXLIFT_PRINTS_AS_NAME(PreviewRefusal)
+
+class PreviewRefuses : public ::testing::TestWithParam<PreviewRefusal> {};
+
+TEST_P(PreviewRefuses, AndLeavesEveryFileAsItWas) {
+  const PreviewRefusal& c = GetParam();
+  ScratchFolder folder;
+  const std::string texture = textureFileBytes(texturePixels());
+  folder.write("texture.bmp", texture);
+  folder.write("art.png", "the author's own picture");
+  const ChildResult run = texlift(folder, c.arguments);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find(c.errorsHolding), std::string::npos) << run.errors;
+  EXPECT_TRUE(readBytes(folder.path() / "texture.bmp") == texture);
+  EXPECT_EQ(readBytes(folder.path() / "art.png"), "the author's own picture");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.bmp"));
+}
+
+const PreviewRefusal kPreviewRefusals[] = {
+    {"a_bmp_name", {"preview", "texture.bmp", "shown.bmp"}, "give a name ending in .png"},
+    {"its_own_input", {"preview", "texture.bmp", "texture.bmp"}, "give a name ending in .png"},
+    {"an_existing_file", {"preview", "texture.bmp", "art.png"}, "'art.png' exists; --force"},
+    {"crop_and_whole", {"preview", "texture.bmp", "x.png", "--crop", "--whole"}, "excludes"},
+};
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewRefuses, ::testing::ValuesIn(kPreviewRefusals),
+                         CaseName());
+
+// The module fingerprints the pixels once they are in a surface, never the file's header.
+TEST(KeyOfFile, OfATextureFileIsTheKeyOfItsPixels) {
+  ScratchFolder folder;
+  const Pixels surface = surfaceWithPicture(1);
+  const std::string key = keyOf(surface);
+  folder.write("dump.bmp", textureFileBytes(surface));
+  folder.write("replacement.bmp", convertedFileBytes(surface));
+  folder.write("pixels.bin", std::string(surface.begin(), surface.end()));
+  for (const char* file : {"dump.bmp", "replacement.bmp", "pixels.bin"}) {
+    const ChildResult run = texlift(folder, {"key", file});
+    EXPECT_EQ(run.output, key + "\n") << file << ": " << run.errors;
+  }
+  // A file of another size is fingerprinted as it stands, header bytes and all.
+  folder.write("longer.bmp", textureFileBytes(surface) + "x");
+  EXPECT_NE(texlift(folder, {"key", "longer.bmp"}).output, key + "\n");
 }
 
 TEST(Preview, RefusesWhatTheModuleWouldRefuse) {

@@ -1,6 +1,5 @@
 #pragma once
-// PNG files of 8-bit RGB pictures, stored without compression: the demo needs no image
-// library, and any viewer reads them.
+// PNG files of 8-bit RGB pictures, compressed by Debian's stb_image_write.
 #include <string>
 #include <vector>
 

@@ -1,45 +1,87 @@
-// texlift-launch GAME.exe [ARGS...]: starts the game with ddraw.dll and then texlift.dll
-// loaded into it before the game's own code runs, and gives back the game's exit status.
+// texlift-launch [--here] GAME.exe [ARGS...]: starts the game with ddraw.dll and then
+// texlift.dll loaded into it before the game's own code runs, in the game's own folder, and
+// gives back the game's exit status.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "entry_patch.h"
+#include "say.h"
 #include "start_stub.h"
 
 namespace {
 
 constexpr int kLaunchFailed = 2;
 
+constexpr const char* kHelp =
+    "usage: texlift-launch [--here] GAME.exe [ARGUMENTS...]\n"
+    "\n"
+    "Starts the game with ddraw.dll and then texlift.dll loaded into it before the\n"
+    "game's own code runs, with the arguments given, exactly as typed. The game runs in\n"
+    "its own folder, where its textures folder is, as it does when started from Explorer.\n"
+    "texlift.dll is taken from the game's folder, else from texlift-launch's own.\n"
+    "\n"
+    "  --here        run the game in the current folder instead\n"
+    "  -h, --help    show this help\n"
+    "  --version     show texlift-launch's version\n"
+    "\n"
+    "The exit status is the game's; 2 when the game cannot be started, with the reason.\n";
+
 int fail(const std::string& message) {
-  std::fprintf(stderr, "texlift-launch: %s\n", message.c_str());
+  launch::complain(message);
   return kLaunchFailed;
 }
 
-// The command line after the launcher's own name, exactly as it was typed.
-const char* gameCommandLine() {
-  const char* p = GetCommandLineA();
-  if (*p == '"') {
-    ++p;
-    while (*p != '\0' && *p != '"') ++p;
-    if (*p == '"') ++p;
-  } else {
-    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-  }
+const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
   return p;
 }
 
-std::string firstToken(const char* line) {
+// The first word of the line, quotes taken off; p is moved past it and the blanks after it.
+std::string takeToken(const char*& p) {
   std::string token;
   bool quoted = false;
-  for (const char* p = line; *p != '\0'; ++p) {
+  for (; *p != '\0'; ++p) {
     if (*p == '"') quoted = !quoted;
     else if (!quoted && (*p == ' ' || *p == '\t')) break;
     else token += *p;
   }
+  p = skipBlanks(p);
   return token;
+}
+
+struct Request {
+  bool help = false;
+  bool version = false;
+  bool here = false;
+  std::string unknown;  // an option of ours that we do not know
+  std::string game;
+  const char* gameLine = "";  // from the game's name on, as it was typed
+};
+
+// The launcher's own options come first; everything from the game's name on is the game's.
+Request readCommandLine() {
+  const char* p = GetCommandLineA();
+  takeToken(p);  // the launcher's own name
+  Request request;
+  for (;;) {
+    const char* start = p;
+    const std::string token = takeToken(p);
+    if (token == "-h" || token == "--help") {
+      request.help = true;
+    } else if (token == "--version") {
+      request.version = true;
+    } else if (token == "--here") {
+      request.here = true;
+    } else if (token.size() > 1 && token[0] == '-') {
+      request.unknown = token;
+      return request;
+    } else {
+      request.game = token;
+      request.gameLine = start;
+      return request;
+    }
+  }
 }
 
 bool isFile(const std::string& path) {
@@ -64,95 +106,48 @@ std::string launcherFolder() {
   return folderOf(std::string(self, length));
 }
 
-struct BasicInformation {  // PROCESS_BASIC_INFORMATION
-  LONG exitStatus;
-  void* peb;
-  ULONG_PTR affinity;
-  LONG priority;
-  ULONG_PTR processId;
-  ULONG_PTR parentId;
-};
-using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-
-template <typename T>
-bool readFrom(HANDLE process, std::uint32_t address, T& value) {
-  SIZE_T read = 0;
-  return ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
-                           &value, sizeof value, &read) && read == sizeof value;
+std::string currentFolder() {
+  char folder[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+  return length == 0 || length >= sizeof folder ? std::string(".") : std::string(folder, length);
 }
 
-bool writeInto(HANDLE process, std::uint32_t address, const void* bytes, std::size_t size) {
-  SIZE_T written = 0;
-  return WriteProcessMemory(process, reinterpret_cast<void*>(static_cast<UINT_PTR>(address)), bytes,
-                            size, &written) && written == size;
-}
-
-std::uint32_t kernelRoutine(const char* name) {
-  return static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name))));
-}
-
-// Puts the start stub into the suspended game and its entry point's jump to it.
-std::string prepare(HANDLE process, const std::string& module) {
-  const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
-  BasicInformation information{};
-  if (query == nullptr || query(process, 0, &information, sizeof information, nullptr) != 0) {
-    return "cannot inspect the game's process";
+std::string systemMessage(DWORD error) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
   }
-  const auto peb = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(information.peb));
-  std::uint32_t image = 0, headers = 0, entryOffset = 0;
-  if (!readFrom(process, peb + 8, image) || !readFrom(process, image + 0x3C, headers) ||
-      !readFrom(process, image + headers + 0x28, entryOffset) || entryOffset == 0) {
-    return "cannot find the game's entry point";
-  }
-  launch::StubPlan plan{};
-  plan.entry = image + entryOffset;
-  if (!readFrom(process, plan.entry, plan.entryBytes)) return "cannot read the game's entry point";
-  void* memory = VirtualAllocEx(process, nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
-  if (memory == nullptr) return "cannot make room in the game's process";
-  plan.base = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(memory));
-  plan.directDraw = "ddraw.dll";
-  plan.module = module.c_str();
-  plan.loadLibrary = kernelRoutine("LoadLibraryA");
-  plan.virtualProtect = kernelRoutine("VirtualProtect");
-  plan.flushInstructionCache = kernelRoutine("FlushInstructionCache");
-  plan.exitProcess = kernelRoutine("ExitProcess");
-  const std::vector<std::uint8_t> stub = launch::buildStartStub(plan);
-  if (!writeInto(process, plan.base, stub.data(), stub.size())) return "cannot write into the game";
-
-  std::uint8_t jump[launch::kEntryBytes] = {0xE9};
-  const std::uint32_t relative = launch::stubCode(plan) - (plan.entry + 5);
-  std::memcpy(jump + 1, &relative, 4);
-  DWORD old = 0;
-  void* entry = reinterpret_cast<void*>(static_cast<UINT_PTR>(plan.entry));
-  if (!VirtualProtectEx(process, entry, sizeof jump, PAGE_EXECUTE_READWRITE, &old)) {
-    return "cannot change the game's entry point";
-  }
-  const bool written = writeInto(process, plan.entry, jump, sizeof jump);
-  VirtualProtectEx(process, entry, sizeof jump, old, &old);
-  FlushInstructionCache(process, entry, sizeof jump);
-  return written ? std::string() : "cannot change the game's entry point";
+  const std::string number = "error " + std::to_string(error);
+  return length == 0 ? number : number + ": " + std::string(text, length);
 }
 
 }  // namespace
 
 int main() {
-  const char* commandLine = gameCommandLine();
-  if (*commandLine == '\0' || std::strcmp(commandLine, "--help") == 0) {
-    std::fputs(
-        "usage: texlift-launch GAME.exe [ARGUMENTS...]\n"
-        "\n"
-        "Starts the game with ddraw.dll and then texlift.dll loaded into it before the\n"
-        "game's own code runs, in the current working directory, with the arguments given.\n"
-        "texlift.dll is taken from the game's folder, else from texlift-launch's own.\n"
-        "The exit status is the game's; 2 when the game cannot be started.\n",
-        *commandLine == '\0' ? stderr : stdout);
-    return *commandLine == '\0' ? kLaunchFailed : 0;
+  launch::chooseWhereToSpeak();
+  const Request request = readCommandLine();
+  if (request.help) {
+    launch::tell(kHelp);
+    return 0;
   }
-  const std::string game = firstToken(commandLine);
-  if (!isFile(game)) return fail("cannot find the game '" + game + "'");
-  std::string module = fullPath(folderOf(fullPath(game)) + "texlift.dll");
+  if (request.version) {
+    launch::tell("texlift-launch " TEXLIFT_VERSION "\n");
+    return 0;
+  }
+  if (!request.unknown.empty()) {
+    return fail("unknown option '" + request.unknown + "'; texlift-launch --help tells more");
+  }
+  if (request.game.empty()) {
+    return fail("no game given\nusage: texlift-launch [--here] GAME.exe [ARGUMENTS...]");
+  }
+  const std::string game = fullPath(request.game);
+  if (!isFile(game)) {
+    return fail("cannot find the game '" + request.game + "' (looked for " + game + ")");
+  }
+  std::string module = fullPath(folderOf(game) + "texlift.dll");
   if (!isFile(module)) {
     const std::string beside = fullPath(launcherFolder() + "texlift.dll");
     if (!isFile(beside)) {
@@ -161,6 +156,7 @@ int main() {
     }
     module = beside;
   }
+  const std::string folder = request.here ? currentFolder() : folderOf(game);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -169,17 +165,18 @@ int main() {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  std::string line = commandLine;
+  std::string line = request.gameLine;
   if (!CreateProcessA(game.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                      nullptr, &startup, &started)) {
-    return fail("cannot start '" + game + "' (error " + std::to_string(GetLastError()) + ")");
+                      folder.c_str(), &startup, &started)) {
+    const DWORD error = GetLastError();
+    return fail("cannot start " + game + " in " + folder + " (" + systemMessage(error) + ")");
   }
-  const std::string problem = prepare(started.hProcess, module);
+  const std::string problem = launch::patchEntryPoint(started.hProcess, module);
   if (!problem.empty()) {
     TerminateProcess(started.hProcess, kLaunchFailed);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
-    return fail(problem);
+    return fail(problem + " (" + game + ")");
   }
   ResumeThread(started.hThread);
   WaitForSingleObject(started.hProcess, INFINITE);
@@ -187,7 +184,10 @@ int main() {
   GetExitCodeProcess(started.hProcess, &status);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
-  if (status == launch::kDirectDrawDidNotLoad) return fail("the game could not load ddraw.dll");
+  if (status == launch::kDirectDrawDidNotLoad) {
+    return fail("the game could not load ddraw.dll (looked for in " + folderOf(game) +
+                " and then in the system's folders)");
+  }
   if (status == launch::kModuleDidNotLoad) return fail("the game could not load " + module);
   return static_cast<int>(status);
 }

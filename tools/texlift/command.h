@@ -2,6 +2,8 @@
 // The texlift tool's commands. Each adds itself to the tool's command line and gives what
 // runs it once its arguments are parsed; that gives the process's exit status: 0 done, 1 not
 // found or not sound, 2 bad usage or a file that cannot be read.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +43,9 @@ CLI::App& addCommand(CLI::App& tool, const char* name, const char* summary, cons
 CLI::Option* addArgument(CLI::App& command, const char* name, std::string& value,
                          const char* help);
 
-// The whole of a file; false with the reason when it cannot be read.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
+// The whole of a file of at most mostBytes; false with the reason when it cannot be read.
+bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
+              std::string& reason, std::uintmax_t mostBytes);
 
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 namespace tool {
 namespace {
@@ -84,7 +85,12 @@ int runCommandLine(CLI::App& tool, const std::vector<Command>& commands, int arg
     return usageError(std::string(error.what()) + " (texlift --help tells more)");
   }
   for (const Command& command : commands) {
-    if (command.line->parsed()) return command.run();
+    if (!command.line->parsed()) continue;
+    try {
+      return command.run();
+    } catch (const std::bad_alloc&) {
+      return usageError(command.line->get_name() + ": not enough memory");
+    }
   }
   return usageError("no command given; texlift --help lists them");
 }

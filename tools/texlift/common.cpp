@@ -8,7 +8,25 @@
 
 namespace tool {
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
+bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
+              std::string& reason, std::uintmax_t mostBytes) {
+  // A device or a pipe may block for ever, and a folder has no bytes: only a file is read.
+  std::error_code failure;
+  const std::filesystem::file_status status = std::filesystem::status(path, failure);
+  if (failure) {
+    reason = failure.message();
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    reason = std::filesystem::is_directory(status) ? "is a folder" : "is not a file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, failure);
+  if (!failure && size > mostBytes) {
+    reason = "holds " + std::to_string(size) + " bytes, more than the " +
+             std::to_string(mostBytes) + " texlift reads";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     reason = std::strerror(errno);

@@ -14,6 +14,7 @@
 #include "picture.h"
 #include "replace/fingerprint.h"
 #include "replace/texture_constants.h"
+#include "texture_layout.h"
 
 namespace tool {
 namespace {
@@ -26,7 +27,9 @@ constexpr const char* kKeyHelp =
     "of it when N is not given). The module fingerprints 2,097,152 bytes: the whole\n"
     "1024x1024 surface of 16-bit pixels, rows 2,048 bytes apart, as the game left it.\n"
     "The fingerprint reads whole 32-bit words, and always the first one, so FILE must\n"
-    "hold at least 4 bytes.\n"
+    "hold at least 4 bytes. When FILE is one of the module's texture files (a dump, a\n"
+    "replacement), the key is taken over its pixels, not its header: a dump's key is the\n"
+    "key in its name.\n"
     "\n"
     "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA or BMP):\n"
     "it is packed into 16-bit pixels (default 555) and written into the top-left corner\n"
@@ -38,18 +41,25 @@ struct KeyOptions {
   std::string path;
   std::int64_t count = -1;  // the whole file
   bool image = false;
-  PixelFormat format = PixelFormat::x555;
+  std::optional<PixelFormat> format;
 };
 
 int imageKey(const std::string& path, PixelFormat format) {
-  Picture picture;
+  std::vector<unsigned char> bytes;
   std::string reason;
-  if (!loadPicture(path, format, picture, reason)) {
+  if (!readFile(path, bytes, reason, kMostPictureFileBytes)) {
     return usageError("cannot read '" + path + "': " + reason);
   }
-  if (picture.width != kSourceSide || picture.height != kSourceSide) {
-    return usageError("'" + path + "' is " + std::to_string(picture.width) + "x" +
-                      std::to_string(picture.height) + "; the game's textures are 256x256");
+  // The size first: a picture of the wrong size is never decoded, however large it is.
+  int width = kTextureSide, height = kTextureSide;
+  if (!isTextureFile(bytes) && !pictureSize(bytes, width, height)) width = height = kSourceSide;
+  if (width != kSourceSide || height != kSourceSide) {
+    return usageError("'" + path + "' is " + std::to_string(width) + "x" +
+                      std::to_string(height) + "; the game's textures are 256x256");
+  }
+  Picture picture;
+  if (!decodePicture(bytes, format, picture, reason)) {
+    return usageError("cannot read '" + path + "': " + reason);
   }
   std::vector<unsigned char> surface(kTextureBytes, 0);
   packPixels(picture, format, false, surface.data(), kTexturePitch);
@@ -72,10 +82,15 @@ bool parseCount(const std::string& text, std::int64_t& count) {
 int bytesKey(const std::string& path, std::int64_t count) {
   std::vector<unsigned char> bytes;
   std::string reason;
-  if (!readFile(path, bytes, reason)) return usageError("cannot read '" + path + "': " + reason);
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (size > std::numeric_limits<std::int32_t>::max()) {
-    return usageError("'" + path + "' is larger than a fingerprint can count");
+  if (!readFile(path, bytes, reason, std::numeric_limits<std::int32_t>::max())) {
+    return usageError("cannot read '" + path + "': " + reason);
+  }
+  // What the module fingerprints of a texture file is its pixels, once they are in a surface.
+  const unsigned char* data = bytes.data();
+  auto size = static_cast<std::int64_t>(bytes.size());
+  if (isTextureFile(bytes)) {
+    data += kTexturePixelOffset;
+    size = kTextureBytes;
   }
   if (count < 0) count = size;
   if (count > size) {
@@ -86,7 +101,7 @@ int bytesKey(const std::string& path, std::int64_t count) {
     return usageError("'" + path + "' holds fewer than 4 bytes; the fingerprint reads one word");
   }
   char key[kKeyTextSize];
-  writeKeyText(textureFingerprint(bytes.data(), static_cast<std::int32_t>(count)), key);
+  writeKeyText(textureFingerprint(data, static_cast<std::int32_t>(count)), key);
   std::printf("%s\n", key);
   return kDone;
 }
@@ -114,7 +129,8 @@ Command addKeyCommand(CLI::App& tool) {
       ->excludes(image);
   addFormatOption(line, options->format)->needs(image);
   return {&line, [options] {
-            return options->image ? imageKey(options->path, options->format)
+            return options->image
+                       ? imageKey(options->path, options->format.value_or(PixelFormat::x555))
                                   : bytesKey(options->path, options->count);
           }};
 }

@@ -14,29 +14,28 @@
 #include <fstream>
 
 #include "command.h"
-#include "replace/texture_file.h"
+#include "replace/texture_constants.h"
+#include "texture_layout.h"
 
 namespace tool {
 namespace {
-
-struct Masks {
-  std::uint32_t red, green, blue;
-  int redBits, greenBits;
-};
-Masks masksOf(PixelFormat format) {
-  return format == PixelFormat::r565 ? Masks{0xF800, 0x07E0, 0x001F, 5, 6}
-                                     : Masks{0x7C00, 0x03E0, 0x001F, 5, 5};
-}
-
-void put32(unsigned char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 int expand(int value, int bits) {
   return bits == 5 ? (value << 3 | value >> 2) : (value << 2 | value >> 4);
 }
 
+// stb gives no reason for some failures, an allocation among them.
+std::string failure(const char* what) {
+  const char* reason = stbi_failure_reason();
+  return reason == nullptr ? std::string(what) : std::string(what) + " (" + reason + ")";
+}
+
 }  // namespace
+
+Masks masksOf(PixelFormat format) {
+  return format == PixelFormat::r565 ? Masks{0xF800, 0x07E0, 0x001F, 5, 6}
+                                     : Masks{0x7C00, 0x03E0, 0x001F, 5, 5};
+}
 
 bool parsePixelFormat(const std::string& text, PixelFormat& format) {
   if (text == "555") format = PixelFormat::x555;
@@ -45,10 +44,14 @@ bool parsePixelFormat(const std::string& text, PixelFormat& format) {
   return true;
 }
 
-CLI::Option* addFormatOption(CLI::App& command, PixelFormat& format) {
+CLI::Option* addFormatOption(CLI::App& command, std::optional<PixelFormat>& format) {
   return command
       .add_option_function<std::string>(
-          "--format", [&format](const std::string& text) { parsePixelFormat(text, format); },
+          "--format",
+          [&format](const std::string& text) {
+            PixelFormat given;
+            if (parsePixelFormat(text, given)) format = given;
+          },
           "16-bit pixels as the game's surfaces hold them (default 555)")
       ->type_name("555|565")
       ->check(CLI::Validator(
@@ -59,28 +62,57 @@ CLI::Option* addFormatOption(CLI::App& command, PixelFormat& format) {
           ""));
 }
 
-bool loadPicture(const std::string& path, PixelFormat format, Picture& picture,
-                 std::string& reason) {
-  std::vector<unsigned char> bytes;
-  if (!readFile(path, bytes, reason)) return false;
-  if (bytes.size() == kTextureFileBytes &&
-      checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none) {
+bool pictureSize(const std::vector<unsigned char>& bytes, int& width, int& height) {
+  int channels = 0;
+  return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                               &channels) != 0;
+}
+
+bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelFormat> format,
+                   Picture& picture, std::string& reason) {
+  if (isTextureFile(bytes)) {
+    const PixelFormat read = format.value_or(declaredFormat(bytes.data()).value_or(PixelFormat::x555));
     picture = unpackPixels(bytes.data() + kTexturePixelOffset, kTextureSide, kTextureSide,
-                           kTexturePitch, format);
+                           kTexturePitch, read);
+    picture.storedAs = read;
     return true;
   }
   int width = 0, height = 0, channels = 0;
-  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                                 &width, &height, &channels, 3);
+  const int size = static_cast<int>(bytes.size());
+  if (stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) == 0) {
+    reason = failure("not a picture that can be read");
+    return false;
+  }
+  if (static_cast<long long>(width) * height > kMostPicturePixels) {
+    reason = "is " + std::to_string(width) + "x" + std::to_string(height) +
+             ", larger than texlift reads (at most 8192x8192 pixels); make it smaller first";
+    return false;
+  }
+  const int wanted = channels == 2 || channels == 4 ? 4 : 3;
+  unsigned char* decoded =
+      stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, wanted);
   if (decoded == nullptr) {
-    reason = std::string("not a picture that can be read (") + stbi_failure_reason() + ")";
+    reason = failure("cannot be decoded");
     return false;
   }
   picture.width = width;
   picture.height = height;
-  picture.rgb.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 3);
+  picture.transparent = false;
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  picture.rgb.resize(pixels * 3);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::memcpy(&picture.rgb[i * 3], decoded + i * wanted, 3);
+    if (wanted == 4 && decoded[i * 4 + 3] != 255) picture.transparent = true;
+  }
   stbi_image_free(decoded);
   return true;
+}
+
+bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> format,
+                 Picture& picture, std::string& reason) {
+  std::vector<unsigned char> bytes;
+  if (!readFile(path, bytes, reason, kMostPictureFileBytes)) return false;
+  return decodePicture(bytes, format, picture, reason);
 }
 
 Picture scaled(const Picture& picture, int width, int height) {
@@ -149,25 +181,10 @@ Picture unpackPixels(const unsigned char* pixels, int width, int height, int pit
   return picture;
 }
 
-std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat format) {
-  std::vector<unsigned char> file(kTextureFileBytes);
-  unsigned char header[kTexturePixelOffset];
-  writeTextureFileHeader(header);  // the module's own, which declares 1-5-5-5
-  if (format == PixelFormat::r565) {
-    const Masks masks = masksOf(format);
-    put32(header + 54, masks.red);
-    put32(header + 58, masks.green);
-    put32(header + 62, masks.blue);
-    put32(header + 66, 0);
-  }
-  std::memcpy(file.data(), header, sizeof header);
-  std::memcpy(file.data() + kTexturePixelOffset, pixels, kTextureBytes);
-  return file;
-}
-
-bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+bool writeWhole(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
                 std::string& reason) {
-  const std::string partial = path + ".partial";
+  std::filesystem::path partial = path;
+  partial += ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -180,7 +197,8 @@ bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes
     if (!out) {
       reason = "write error";
       out.close();
-      std::remove(partial.c_str());
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
       return false;
     }
   }
@@ -188,13 +206,13 @@ bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes
   std::filesystem::rename(partial, path, failure);
   if (failure) {
     reason = failure.message();
-    std::remove(partial.c_str());
+    std::filesystem::remove(partial, failure);
     return false;
   }
   return true;
 }
 
-bool writePng(const std::string& path, const Picture& picture, std::string& reason) {
+bool writePng(const std::filesystem::path& path, const Picture& picture, std::string& reason) {
   std::vector<unsigned char> bytes;
   const auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);

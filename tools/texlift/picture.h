@@ -2,6 +2,8 @@
 // Pictures for pack authors: any common image file in, the module's 16-bit textures out, and
 // back again.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,23 +16,42 @@ namespace tool {
 
 enum class PixelFormat { x555, r565 };
 
+struct Masks {
+  std::uint32_t red, green, blue;
+  int redBits, greenBits;
+};
+Masks masksOf(PixelFormat format);
+
 // 8-bit RGB, rows top first.
 struct Picture {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgb;
+  bool transparent = false;  // the file held alpha below full cover, which rgb has lost
+  std::optional<PixelFormat> storedAs;  // the pixels' format, for a module texture file
 };
+
+// The largest picture the tool decodes: its pixels as RGB must fit a 32-bit process.
+constexpr long long kMostPicturePixels = 8192LL * 8192;
+// The largest picture file the tool reads.
+constexpr std::uintmax_t kMostPictureFileBytes = 256u << 20;
 
 // "555" or "565" from --format; false for anything else.
 bool parsePixelFormat(const std::string& text, PixelFormat& format);
 // The --format 555|565 option of a command; gives the option, for a command that ties it to
 // another.
-CLI::Option* addFormatOption(CLI::App& command, PixelFormat& format);
+CLI::Option* addFormatOption(CLI::App& command, std::optional<PixelFormat>& format);
 
-// A PNG, JPEG, TGA or BMP file, or one of the module's own texture files (which other
-// programs show upside down). False with a reason when it cannot be read.
-bool loadPicture(const std::string& path, PixelFormat format, Picture& picture,
-                 std::string& reason);
+// The size a PNG, JPEG, TGA or BMP file's header gives, without decoding the picture.
+bool pictureSize(const std::vector<unsigned char>& bytes, int& width, int& height);
+
+// A PNG, JPEG, TGA or BMP file's bytes, or one of the module's own texture files (which
+// other programs show upside down), read in the format given or else the one it declares.
+// False with a reason when it cannot be read.
+bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelFormat> format,
+                   Picture& picture, std::string& reason);
+bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> format,
+                 Picture& picture, std::string& reason);
 
 // The picture scaled to width x height with a Catmull-Rom/Mitchell filter.
 Picture scaled(const Picture& picture, int width, int height);
@@ -41,14 +62,11 @@ void packPixels(const Picture& picture, PixelFormat format, bool dither, unsigne
 Picture unpackPixels(const unsigned char* pixels, int width, int height, int pitch,
                      PixelFormat format);
 
-// The module's file layout: 70 header bytes declaring the format's masks, then the pixels.
-std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat format);
-
 // Writes bytes to path through a temporary file beside it, so that a failure leaves no
 // half-written file behind.
-bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+bool writeWhole(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
                 std::string& reason);
 
-bool writePng(const std::string& path, const Picture& picture, std::string& reason);
+bool writePng(const std::filesystem::path& path, const Picture& picture, std::string& reason);
 
 }  // namespace tool

@@ -1,0 +1,194 @@
+// texlift convert never loses a file: not its input, not a file it did not make, not one
+// picture to another of the same name; and it says what it leaves out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "pictures.h"
+#include "replace/texture_file.h"
+#include "tool_files.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace tool_testing;
+namespace fs = std::filesystem;
+
+const std::string kPicture = bmpOf(Pixels(256 * 512), 256, 256, 512);
+
+struct Overwrite {
+  const char* name;
+  std::string existing;  // what out.bmp holds before; empty: in.bmp is the output
+  std::vector<std::string> options;
+  bool written;
+  std::string errorsHolding;
+};
+TEXLIFT_PRINTS_AS_NAME(Overwrite)
+
+class ConvertOverwrites : public ::testing::TestWithParam<Overwrite> {};
+
+TEST_P(ConvertOverwrites, OnlyWhatItMadeItselfOrWhatItIsToldTo) {
+  const Overwrite& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in.bmp", kPicture);
+  const std::string target = c.existing.empty() ? "in.bmp" : "out.bmp";
+  if (!c.existing.empty()) folder.write(target, c.existing);
+  std::vector<std::string> arguments = {"convert", "in.bmp", target};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const ChildResult run = texlift(folder, arguments);
+  const std::string after = readBytes(folder.path() / target);
+  EXPECT_EQ(readBytes(folder.path() / "in.bmp"), target == "in.bmp" && c.written ? after : kPicture)
+      << "the input is kept";
+  if (c.written) {
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(after, convertedFileBytes(Pixels(kTextureBytes)));
+  } else {
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(after, c.existing.empty() ? kPicture : c.existing) << "left as it was";
+    EXPECT_NE(run.errors.find(c.errorsHolding), std::string::npos) << run.errors;
+  }
+}
+
+const Overwrite kOverwrites[] = {
+    {"its_own_input", "", {}, false, "'in.bmp' is the input itself"},
+    {"its_own_input_forced", "", {"--force"}, false, "'in.bmp' is the input itself"},
+    {"a_file_of_the_author", "my notes", {}, false,
+     "'out.bmp' exists and was not made by texlift convert; --force writes over it"},
+    {"a_dump", textureFileBytes(texturePixels()), {}, false, "not made by texlift convert"},
+    {"a_dump_forced", textureFileBytes(texturePixels()), {"--force"}, true, ""},
+    {"its_own_earlier_file", convertedFileBytes(texturePixels()), {}, true, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Convert, ConvertOverwrites, ::testing::ValuesIn(kOverwrites), CaseName());
+
+TEST(Convert, IntoAFolderTakesThePicturesName) {
+  ScratchFolder folder;
+  folder.write("wall.bmp", kPicture);
+  fs::create_directory(folder.path() / "textures");
+  const ChildResult run = texlift(folder, {"convert", "wall.bmp", "textures"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(readBytes(folder.path() / "textures" / "wall.bmp"),
+            convertedFileBytes(Pixels(kTextureBytes)));
+}
+
+TEST(Convert, AFolderGoesOnPastABrokenPictureAndNamesWhatItLeavesAlone) {
+  ScratchFolder folder;
+  folder.write("in/a.bmp", kPicture);
+  folder.write("in/b.bmp", bmpOf(Pixels(64 * 128), 64, 64, 128));
+  folder.write("in/broken.png", "not a picture");
+  folder.write("in/readme.txt", "left alone");
+  folder.write("in/more/c.bmp", kPicture);
+  const ChildResult run = texlift(folder, {"convert", "in", "out"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "2 converted, 1 failed\n");
+  for (const std::string& said :
+       {std::string("broken.png: not a picture"), std::string("readme.txt: skipped: not a PNG"),
+        std::string("more: skipped: a folder")}) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+  }
+  EXPECT_EQ(readBytes(folder.path() / "out/a.bmp").size(), kTextureFileBytes);
+  EXPECT_EQ(readBytes(folder.path() / "out/b.bmp").size(), kTextureFileBytes);
+  for (const char* absent : {"out/broken.bmp", "out/readme.bmp", "out/more", "out/c.bmp"}) {
+    EXPECT_FALSE(fs::exists(folder.path() / absent)) << absent;
+  }
+}
+
+struct FolderClash {
+  const char* name;
+  std::vector<std::string> inputs;  // files in in/
+  std::vector<std::string> outputs;  // files already in out/, not made by convert
+  const char* outFolder;
+  std::string errorsHolding;
+};
+TEXLIFT_PRINTS_AS_NAME(FolderClash)
+
+class ConvertFolderClashes : public ::testing::TestWithParam<FolderClash> {};
+
+TEST_P(ConvertFolderClashes, AreFoundBeforeAnythingIsWritten) {
+  const FolderClash& c = GetParam();
+  ScratchFolder folder;
+  for (const std::string& input : c.inputs) folder.write("in/" + input, kPicture);
+  for (const std::string& output : c.outputs) folder.write("out/" + output, "the author's");
+  const auto before = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      files.push_back(entry.path().string() +
+                      (entry.is_regular_file() ? " " + readBytes(entry.path()) : ""));
+    }
+    return files;
+  };
+  const std::vector<std::string> was = before();
+  const ChildResult run = texlift(folder, {"convert", "in", c.outFolder});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "nothing converted\n");
+  EXPECT_NE(run.errors.find(c.errorsHolding), std::string::npos) << run.errors;
+  EXPECT_EQ(before(), was) << "no file written, changed or made";
+}
+
+const FolderClash kFolderClashes[] = {
+    {"two_pictures_one_name", {"a.png", "a.jpg", "b.bmp"}, {}, "out", "would both become"},
+    {"names_that_differ_by_case", {"Wall.png", "wall.bmp", "b.bmp"}, {}, "out",
+     "would both become"},
+    {"a_file_of_the_author", {"a.png", "b.png"}, {"b.bmp"}, "out",
+     "b.bmp' exists and was not made by texlift convert"},
+    {"the_inputs_own_folder", {"a.bmp", "b.png"}, {}, "in", "a.bmp' is the input itself"},
+};
+INSTANTIATE_TEST_SUITE_P(Convert, ConvertFolderClashes, ::testing::ValuesIn(kFolderClashes),
+                         CaseName());
+
+// Windows hands the tool a folder's names in UTF-16; they must reach the file system so.
+TEST(Convert, AFolderOfNonAsciiNames) {
+  ScratchFolder folder;
+  fs::create_directories(folder.path() / "in");
+  writeBytes(folder.path() / "in" / fs::path(u8"größe.png"), kPicture);
+  const ChildResult run = texlift(folder, {"convert", "in", "out"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, "1 converted, 0 failed\n");
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / fs::path(u8"größe.bmp")));
+}
+
+TEST(Convert, APictureTooLargeIsAnErrorNotACrash) {
+  ScratchFolder folder;
+  folder.write("huge.png", pngClaiming(16384, 16384));
+  const ChildResult run = texlift(folder, {"convert", "huge.png", "out.bmp"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("huge.png: is 16384x16384, larger than texlift reads"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(folder.path() / "out.bmp"));
+}
+
+struct Loss {
+  const char* name;
+  std::string picture;
+  std::string warning;  // empty: none
+};
+TEXLIFT_PRINTS_AS_NAME(Loss)
+
+class ConvertWarns : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(ConvertWarns, OfWhatThePictureLoses) {
+  const Loss& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in.tga", c.picture);
+  const ChildResult run = texlift(folder, {"convert", "in.tga", "out.bmp"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  if (c.warning.empty()) {
+    EXPECT_EQ(run.errors, "");
+  } else {
+    EXPECT_NE(run.errors.find("texlift: warning: in.tga: " + c.warning), std::string::npos)
+        << run.errors;
+  }
+}
+
+const Loss kLosses[] = {
+    {"nothing", tgaOf(64, 64, 255), ""},
+    {"transparency", tgaOf(64, 64, 128), "its transparency is dropped"},
+    {"aspect_ratio", tgaOf(64, 32, 255),
+     "64x32 is stretched to 1024x1024: the aspect ratio changes"},
+};
+INSTANTIATE_TEST_SUITE_P(Convert, ConvertWarns, ::testing::ValuesIn(kLosses), CaseName());
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "tool_files.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "pictures.h"
+
+namespace tool_testing {
+namespace {
+
+int expand5(int value) { return value << 3 | value >> 2; }
+
+void put(std::string& file, std::size_t at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+void putBigEndian(std::string& file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * (3 - i)));
+}
+
+}  // namespace
+
+std::string bmpOf(const Pixels& pixels, int width, int height, int pitch) {
+  const int rowBytes = (width * 3 + 3) & ~3;
+  std::string file(54 + static_cast<std::size_t>(rowBytes) * height, '\0');
+  file[0] = 'B';
+  file[1] = 'M';
+  put(file, 2, static_cast<std::uint32_t>(file.size()), 4);
+  put(file, 10, 54, 4);
+  put(file, 14, 40, 4);
+  put(file, 18, static_cast<std::uint32_t>(width), 4);
+  put(file, 22, static_cast<std::uint32_t>(height), 4);
+  put(file, 26, 1, 2);
+  put(file, 28, 24, 2);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint16_t value;
+      std::memcpy(&value, &pixels[static_cast<std::size_t>(y) * pitch + x * 2], 2);
+      const std::size_t at = 54 + static_cast<std::size_t>(height - 1 - y) * rowBytes + x * 3;
+      file[at + 0] = static_cast<char>(expand5(value & 31));
+      file[at + 1] = static_cast<char>(expand5(value >> 5 & 31));
+      file[at + 2] = static_cast<char>(expand5(value >> 10 & 31));
+    }
+  }
+  return file;
+}
+
+std::string tgaOf(int width, int height, unsigned char alpha) {
+  std::string file(18, '\0');
+  file[2] = 2;  // uncompressed true colour
+  put(file, 12, static_cast<std::uint32_t>(width), 2);
+  put(file, 14, static_cast<std::uint32_t>(height), 2);
+  file[16] = 32;
+  file[17] = 8;  // eight alpha bits
+  const std::string pixel = {'\x40', '\x80', '\x20', static_cast<char>(alpha)};
+  for (int i = 0; i < width * height; ++i) file += pixel;
+  return file;
+}
+
+std::string pngClaiming(int width, int height) {
+  std::string file = "\x89PNG\r\n\x1a\n";
+  std::string header(25, '\0');  // length, "IHDR", 13 bytes, a CRC the reader does not check
+  putBigEndian(header, 0, 13);
+  header.replace(4, 4, "IHDR");
+  putBigEndian(header, 8, static_cast<std::uint32_t>(width));
+  putBigEndian(header, 12, static_cast<std::uint32_t>(height));
+  header[16] = 8;  // 8-bit RGB
+  header[17] = 2;
+  return file + header;
+}
+
+std::pair<int, int> pngSize(const std::string& png) {
+  auto at = [&](std::size_t offset) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png.at(offset + i));
+    return value;
+  };
+  return {at(16), at(20)};
+}
+
+Pixels texturePixels() {
+  Pixels pixels = testing_support::replacementPixels(5);
+  for (std::size_t i = 1; i < pixels.size(); i += 2) pixels[i] &= 0x7F;
+  return pixels;
+}
+
+std::string convertedFileBytes(const Pixels& pixels, bool r565) {
+  std::string file = testing_support::textureFileBytes(pixels);
+  file.replace(6, 4, "txlf");
+  if (r565) {
+    put(file, 54, 0xF800, 4);
+    put(file, 58, 0x07E0, 4);
+    put(file, 62, 0x001F, 4);
+    put(file, 66, 0, 4);
+  }
+  return file;
+}
+
+testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
+                                     const std::vector<std::string>& arguments) {
+  const testing_support::WorkingDirectory inside(folder.path());
+  return testing_support::runChild(testing_support::siblingProgram("texlift"), arguments);
+}
+
+}  // namespace tool_testing

@@ -1,0 +1,37 @@
+#pragma once
+// Files the tool tests hand to texlift: pictures as other programs write them, texture files
+// as the module and texlift convert write them, and texlift run in a scratch folder.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch.h"
+
+namespace tool_testing {
+
+using Pixels = std::vector<unsigned char>;
+
+// A 24-bit BMP (bottom row first, as other programs write them) of 16-bit 1-5-5-5 pixels,
+// each channel expanded to 8 bits, so that packing it again gives the same pixels.
+std::string bmpOf(const Pixels& pixels, int width, int height, int pitch);
+
+// An uncompressed 32-bit TGA of one colour, its alpha as given.
+std::string tgaOf(int width, int height, unsigned char alpha);
+
+// A PNG that claims the size in its header; its pixels are not there.
+std::string pngClaiming(int width, int height);
+
+// The width and height in a PNG's header.
+std::pair<int, int> pngSize(const std::string& png);
+
+// 1024x1024 pixels that differ from row to row and column to column, top bit clear.
+Pixels texturePixels();
+
+// The texture file texlift convert writes: the module's layout, its masks, convert's mark.
+std::string convertedFileBytes(const Pixels& pixels, bool r565 = false);
+
+testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
+                                     const std::vector<std::string>& arguments);
+
+}  // namespace tool_testing

@@ -1,0 +1,235 @@
+// texlift convert: pictures into the module's textures, never at the cost of a file the
+// author has.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "command.h"
+#include "picture.h"
+#include "replace/texture_constants.h"
+#include "texture_layout.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConvertHelp =
+    "texlift convert IN OUT.bmp [--format 555|565] [--dither] [--force]\n"
+    "texlift convert INDIR OUTDIR [--format 555|565] [--dither] [--force]\n"
+    "\n"
+    "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA or\n"
+    "BMP, any size up to 8192x8192) scaled to 1024x1024, packed into 16-bit pixels\n"
+    "(default 555, the format the module's files declare; 565 when the game's surfaces\n"
+    "are 5-6-5) and written in the module's own layout, the picture's top row first. A\n"
+    "texture file of the module's own (a dump, say) is read the way the module reads it,\n"
+    "in the format its header declares, and written in that format unless --format says\n"
+    "otherwise. --dither spreads the rounding to 16 bits over neighbouring pixels. It warns\n"
+    "when the picture's transparency is dropped or its aspect ratio changes.\n"
+    "\n"
+    "With two folders, every picture in INDIR becomes OUTDIR/NAME.bmp; other files and\n"
+    "folders inside INDIR are named and left alone.\n"
+    "\n"
+    "Nothing is lost: convert never writes over its own input, nor over a file that\n"
+    "texlift convert did not make (a dump, a picture of yours) unless --force is given;\n"
+    "in folder mode two pictures that would make one file are an error, and every such\n"
+    "problem is found before anything is written. A failed file leaves no file behind.\n";
+
+struct ConvertOptions {
+  std::string in;
+  std::string out;
+  std::optional<PixelFormat> format;
+  bool dither = false;
+  bool force = false;
+};
+
+struct Job {
+  fs::path in;
+  fs::path out;
+};
+
+std::string shown(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Windows finds a.BMP when asked for A.bmp: names that differ by case are one file there.
+fs::path::string_type folded(const fs::path& path) {
+  fs::path::string_type name = path.native();
+  for (auto& c : name) c = static_cast<fs::path::value_type>(std::towlower(static_cast<wint_t>(c)));
+  return name;
+}
+
+bool isPictureFile(const fs::path& path) {
+  const fs::path::string_type extension = folded(path.extension());
+  for (const char* known : {".png", ".jpg", ".jpeg", ".tga", ".bmp"}) {
+    if (extension == fs::path(known).native()) return true;
+  }
+  return false;
+}
+
+bool madeByConvert(const fs::path& path) {
+  std::error_code failure;
+  if (!fs::is_regular_file(path, failure) || fs::file_size(path, failure) != kTextureFileBytes) {
+    return false;
+  }
+  unsigned char header[kTexturePixelOffset];
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  return checkTextureHeader(header, sizeof header).fault == TextureHeaderFault::none &&
+         originOf(header) == TextureOrigin::convert;
+}
+
+// Why writing job.out would lose something, or empty when it would not.
+std::string overwriteProblem(const Job& job, bool force) {
+  std::error_code failure;
+  if (!fs::exists(job.out, failure)) return {};
+  if (fs::equivalent(job.in, job.out, failure)) {
+    return shown(job.out) + " is the input itself; name another file";
+  }
+  if (fs::is_directory(job.out, failure)) return shown(job.out) + " is a folder";
+  if (force || madeByConvert(job.out)) return {};
+  return shown(job.out) + " exists and was not made by texlift convert; --force writes over it";
+}
+
+void warn(const fs::path& in, const std::string& message) {
+  std::fprintf(stderr, "texlift: warning: %s: %s\n", in.string().c_str(), message.c_str());
+}
+
+bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason) {
+  Picture picture;
+  if (!loadPicture(job.in, options.format, picture, reason)) return false;
+  if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
+  if (picture.width != picture.height) {
+    warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                     " is stretched to 1024x1024: the aspect ratio changes");
+  }
+  const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
+  const Picture texture = scaled(picture, kTextureSide, kTextureSide);
+  std::vector<unsigned char> pixels(kTextureBytes);
+  packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
+  if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
+    reason = "cannot write " + shown(job.out) + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+void showProgress(std::size_t done, std::size_t total, const std::string& name) {
+  constexpr std::size_t kWidth = 30;
+  const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
+  std::fprintf(stderr, "\r[%s%s] %zu/%zu %-30.30s", std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, ' ').c_str(), done, total, name.c_str());
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Every picture of the folder with its file to be, and what is left alone, named.
+bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
+                std::vector<std::string>& problems) {
+  std::error_code failure;
+  std::vector<fs::path> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(in, failure)) {
+    entries.push_back(entry.path());
+  }
+  if (failure) {
+    problems.push_back("cannot read " + shown(in) + ": " + failure.message());
+    return false;
+  }
+  std::sort(entries.begin(), entries.end());
+  std::map<fs::path::string_type, fs::path> made;  // folded target name -> its picture
+  for (const fs::path& entry : entries) {
+    if (fs::is_directory(entry, failure)) {
+      std::fprintf(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
+                   entry.string().c_str());
+    } else if (!fs::is_regular_file(entry, failure) || !isPictureFile(entry)) {
+      std::fprintf(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
+                   entry.string().c_str());
+    } else {
+      const fs::path target = out / fs::path(entry.stem()).concat(".bmp");
+      const auto [first, isNew] = made.emplace(folded(target.filename()), entry);
+      if (!isNew) {
+        problems.push_back(shown(first->second) + " and " + shown(entry) +
+                           " would both become " + shown(target));
+      }
+      jobs.push_back({entry, target});
+    }
+  }
+  return true;
+}
+
+int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions& options) {
+  std::vector<Job> jobs;
+  std::vector<std::string> problems;
+  planFolder(in, out, jobs, problems);
+  for (const Job& job : jobs) {
+    const std::string problem = overwriteProblem(job, options.force);
+    if (!problem.empty()) problems.push_back(problem);
+  }
+  if (!problems.empty()) {
+    for (const std::string& problem : problems) {
+      std::fprintf(stderr, "texlift: %s\n", problem.c_str());
+    }
+    std::fputs("nothing converted\n", stdout);
+    return kUsage;
+  }
+  std::error_code failure;
+  fs::create_directories(out, failure);
+  if (failure) return usageError("cannot make " + shown(out) + ": " + failure.message());
+  const bool terminal = isatty(fileno(stderr)) != 0;
+  int failed = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    std::string reason;
+    if (!convertOne(jobs[i], options, reason)) {
+      if (terminal) std::fputc('\n', stderr);
+      std::fprintf(stderr, "texlift: %s: %s\n", jobs[i].in.string().c_str(), reason.c_str());
+      ++failed;
+    }
+    if (terminal) showProgress(i + 1, jobs.size(), jobs[i].in.filename().string());
+  }
+  std::printf("%zu converted, %d failed\n", jobs.size() - failed, failed);
+  return failed == 0 ? kDone : kUsage;
+}
+
+int convert(const ConvertOptions& options) {
+  std::error_code failure;
+  if (fs::is_directory(options.in, failure)) {
+    return convertFolder(options.in, options.out, options);
+  }
+  Job job{options.in, options.out};
+  // Into a folder, as a copy goes: the picture's own name.
+  if (fs::is_directory(job.out, failure)) job.out /= fs::path(job.in.stem()).concat(".bmp");
+  const std::string problem = overwriteProblem(job, options.force);
+  if (!problem.empty()) return usageError(problem + "; nothing written");
+  std::string reason;
+  if (!convertOne(job, options, reason)) return usageError(options.in + ": " + reason);
+  return kDone;
+}
+
+}  // namespace
+
+Command addConvertCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "convert",
+                              "a picture as a replacement texture (or folder to folder)",
+                              kConvertHelp);
+  auto options = std::make_shared<ConvertOptions>();
+  addArgument(line, "IN", options->in, "a picture, or a folder of them");
+  addArgument(line, "OUT", options->out, "the texture file, or the folder for them");
+  addFormatOption(line, options->format);
+  line.add_flag("--dither", options->dither, "spread the rounding to 16 bits over neighbours");
+  line.add_flag("--force", options->force, "write over files texlift convert did not make");
+  return {&line, [options] { return convert(*options); }};
+}
+
+}  // namespace tool
