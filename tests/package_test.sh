@@ -38,9 +38,13 @@ for said in "WINEDLLOVERRIDES=ddraw=n" "never patches at those offsets" "texlift
 done
 
 wine=$source/scripts/wine-run
-# The example catalogue is sound as it ships.
-(cd "$folder" && "$wine" texlift.exe check textures >"$work/check.txt") ||
-  fail "texlift check rejects the example catalogue: $(cat "$work/check.txt")"
+# The example catalogue, as it ships, has nothing the module reads differently from how it
+# looks; its one note is that it holds no entry yet (check exits 1 for that).
+status=0
+(cd "$folder" && "$wine" texlift.exe check textures >"$work/check.txt") || status=$?
+[ "$status" = 1 ] && [ "$(grep -c . "$work/check.txt")" = 2 ] &&
+  grep -q "^textures/config.cfg: holds no entry:" "$work/check.txt" ||
+  fail "texlift check of the example catalogue ($status): $(cat "$work/check.txt")"
 
 # The demo game and its pack dropped into the unpacked folder, started by the launcher.
 game=$build/demo-run/game-without-module

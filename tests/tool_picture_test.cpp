@@ -1,6 +1,5 @@
-// The pack author's picture commands: key --image, convert, preview and check, on pictures
-// and packs the tests make for themselves. What convert must never write over is in
-// tool_convert_test.cpp.
+// The pack author's picture commands: key --image, convert and preview, on pictures the
+// tests make for themselves. What convert must never write over is in tool_convert_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -236,104 +235,6 @@ TEST(Preview, RefusesWhatTheModuleWouldRefuse) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("biWidth is 512, must be 1024"), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.png"));
-}
-
-// One pack holding every fault check finds, and the notes it must give, line by line.
-TEST(Check, FindsEverythingThatWillNotWork) {
-  ScratchFolder folder;
-  const std::string good = textureFileBytes(texturePixels());
-  std::string wrongDepth = good;
-  wrongDepth[28] = 24;
-  folder.write("pack/good.bmp", good);
-  folder.write("pack/deep.bmp", wrongDepth);
-  folder.write("pack/short.bmp", good.substr(0, 1000));
-  folder.write("pack/tab.bmp", good);
-  std::filesystem::create_directories(folder.path() / "pack" / "folder.bmp");
-  const std::string longName(251, 'n');
-  folder.write("pack/config.cfg",
-               "; a pack with every fault\n"          // 1
-               "1f3a = good.bmp\n"                    // 2
-               " 2a = good.bmp\n"                     // 3
-               "3b good.bmp\n"                        // 4
-               "4C = good.bmp\n"                      // 5
-               "05 = good.bmp\n"                      // 6
-               "0x6 = good.bmp\n"                     // 7
-               "123456789 = good.bmp\n"               // 8
-               "zz = good.bmp\n"                      // 9
-               "7d=good.bmp\n"                        // 10
-               "1f3a = good.bmp\n"                    // 11
-               "8e =\ttab.bmp\n"                      // 12
-               "9f = good.bmp \n"                     // 13
-               "a0 = " + longName + "\n"              // 14
-               "b1 = absent.bmp\n"                    // 15
-               "c2 = deep.bmp\n"                      // 16
-               "d3 = short.bmp\n"                     // 17
-               "e4 = folder.bmp\n"                    // 18
-               "f5 = " + std::string(300, 'x') + "\n"  // 19, read as two lines
-               "a = " + std::string(255, 'y')  // 20: 259 characters and the end of the file
-  );
-  const ChildResult run = texlift(folder, {"check", "pack"});
-  EXPECT_EQ(run.exitCode, 1) << "a missing file and a file that ends the game";
-  const std::string c = "pack/config.cfg:";
-  const std::vector<std::string> expected = {
-      c + "3: begins with a space: the module skips this line",
-      c + "4: no equals sign: the module makes no entry of this line",
-      c + "5: key '4C' can never match: is upper case",
-      c + "6: key '05' can never match: has leading zeros",
-      c + "7: key '0x6' can never match: has a 0x prefix",
-      c + "8: key '123456789' can never match: is longer than 8 characters",
-      c + "9: key 'zz' can never match: is not hexadecimal",
-      c + "10: key '7d=good.bmp' can never match: holds the equals sign, is longer than 8 "
-          "characters",
-      c + "11: key '1f3a' is already on line 2: this entry is never used",
-      c + "12: file name '\\ttab.bmp' begins with a tab; the module keeps it as it stands",
-      c + "12: file '\\ttab.bmp' does not exist; the texture is kept",
-      c + "13: file name 'good.bmp ' ends with a blank, which Windows drops when it opens the "
-          "file; the module keeps it as it stands",
-      c + "14: file name of 251 characters is too long for the module's path buffer (at most "
-          "250); the module treats it as missing",
-      c + "15: file 'absent.bmp' does not exist; the texture is kept",
-      c + "16: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-          "16bpp\": biBitCount is 24, must be 16",
-      c + "17: file 'short.bmp' is short: 1000 of 2097222 bytes; the rest of the surface keeps "
-          "the game's pixels",
-      c + "18: file 'folder.bmp' does not exist; the texture is kept",
-      c + "19: longer than 259 characters: the module reads the rest as a line of its own",
-      c + "19: file name of 254 characters is too long for the module's path buffer (at most "
-          "250); the module treats it as missing",
-      c + "19: no equals sign: the module makes no entry of this line",
-      c + "20: file name of 255 characters is too long for the module's path buffer (at most "
-          "250); the module treats it as missing",
-  };
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = run.output.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(run.output.substr(start, end - start));
-  }
-  ASSERT_FALSE(lines.empty());
-  const std::string summary = lines.back();
-  lines.pop_back();
-  EXPECT_EQ(lines, expected);
-  EXPECT_EQ(summary, "pack/config.cfg: 17 entries, 21 notes, 1 files would end the game, "
-                     "6 files missing");
-}
-
-TEST(Check, ASoundPackPasses) {
-  ScratchFolder folder;
-  folder.write("textures/wall.bmp", textureFileBytes(texturePixels()));
-  folder.write("textures/config.cfg", "; walls\r\n1f3a = wall.bmp\r\n\r\nb07 = wall.bmp\r\n");
-  const ChildResult run = texlift(folder, {"check"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "textures/config.cfg: 2 entries, 0 notes, 0 files would end the game, "
-                        "0 files missing\n");
-}
-
-TEST(Check, NoCatalogueIsAUsageError) {
-  ScratchFolder folder;
-  const ChildResult run = texlift(folder, {"check", "nowhere"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("cannot open 'nowhere/config.cfg'"), std::string::npos);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ Command addKeyCommand(CLI::App& tool);
 Command addCatalogueCommand(CLI::App& tool);
 Command addLookupCommand(CLI::App& tool);
 Command addCheckCommand(CLI::App& tool);
+Command addReportCommand(CLI::App& tool);
 Command addConvertCommand(CLI::App& tool);
 Command addPreviewCommand(CLI::App& tool);
 

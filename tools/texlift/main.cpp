@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   tool::describeTool(app);
   const std::vector<tool::Command> commands = {
       tool::addKeyCommand(app),     tool::addCatalogueCommand(app), tool::addLookupCommand(app),
-      tool::addCheckCommand(app),   tool::addConvertCommand(app),   tool::addPreviewCommand(app),
+      tool::addCheckCommand(app),   tool::addReportCommand(app),    tool::addConvertCommand(app),
+      tool::addPreviewCommand(app),
   };
   return tool::runCommandLine(app, commands, argc, argv);
 }

@@ -1,0 +1,210 @@
+// texlift report: the page of a pack with every state, read as a file in both flavors, and
+// loaded by headless Chromium in the host flavor, where its script runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "pictures.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// Keys of the game's three pictures, and a pack that has an entry of every state for them
+// and a dump that no entry names.
+struct EveryStatePack {
+  std::string brick = keyOf(surfaceWithPicture(0));
+  std::string checker = keyOf(surfaceWithPicture(1));
+  std::string lettering = keyOf(surfaceWithPicture(2));
+
+  explicit EveryStatePack(const ScratchFolder& folder) {
+    folder.write("pack/brick.bmp", textureFileBytes(stretchedCorner(surfaceWithPicture(0))));
+    std::string deep = textureFileBytes(replacementPixels(3));
+    deep[28] = 24;
+    folder.write("pack/deep.bmp", deep);
+    for (int picture = 0; picture < kPictureCount; ++picture) {
+      const std::vector<unsigned char> surface = surfaceWithPicture(picture);
+      folder.write("pack/dump/" + keyOf(surface) + ".bmp", textureFileBytes(surface));
+    }
+    folder.write("pack/config.cfg", "; a pack with every state\n" +
+                                        brick + " = brick.bmp\n" +         // 2 replaced
+                                        lettering + " = lettering.bmp\n" +  // 3 kept
+                                        "5e = deep.bmp\n"                   // 4 stops the game
+                                        "0x" + brick + " = brick.bmp\n" +   // 5 never matches
+                                        brick + " = <other>.bmp\n");        // 6 duplicate
+  }
+  // data-state of each card, in page order: the entries, then the dump still to do.
+  std::vector<std::string> states() const {
+    return {"replaced", "kept", "stops", "never", "duplicate", "todo"};
+  }
+};
+
+ChildResult texlift(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
+  const WorkingDirectory inside(folder.path());
+  return runChild(siblingProgram("texlift"), arguments);
+}
+
+std::vector<std::string> all(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (std::sregex_iterator i(text.begin(), text.end(), expression), end; i != end; ++i) {
+    found.push_back((*i)[1].str());
+  }
+  return found;
+}
+
+TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  const ChildResult run = texlift(folder, {"report", "pack"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.output.find("wrote pack/report.html"), std::string::npos) << run.output;
+  const std::string page = readBytes(folder.path() / "pack" / "report.html");
+  EXPECT_EQ(all(page, "<article class=\"card [a-z]+\" data-state=\"([a-z]+)\""), pack.states());
+  EXPECT_EQ(all(page, "data-state=\"[a-z]+\" data-key=\"([^\"]*)\""),
+            (std::vector<std::string>{pack.brick, pack.lettering, "5e", "0x" + pack.brick,
+                                      pack.brick, pack.checker}));
+  EXPECT_EQ(all(page, "<span class=\"line\">line ([0-9]+)</span>"),
+            (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+  EXPECT_EQ(all(page, "<span class=\"state\">([^<]*)</span>"),
+            (std::vector<std::string>{"replaced", "kept (file missing)", "would stop the game",
+                                      "can never match", "duplicate: never used",
+                                      "not yet catalogued"}));
+  EXPECT_NE(page.find("key &#39;0x" + pack.brick + "&#39; can never match: a 0x prefix; write " +
+                      pack.brick),
+            std::string::npos)
+      << "check's own words on the card";
+  EXPECT_NE(page.find("<li class=\"warning\">file &#39;&lt;other&gt;.bmp&#39; does not exist"),
+            std::string::npos)
+      << "names escaped for HTML; a file that is never used is no fault of its own";
+  // The summary, as check counts it.
+  EXPECT_EQ(all(page, "<span class=\"count\">([0-9]+)</span>"),
+            (std::vector<std::string>{"5", "1", "1", "1", "1", "1", "1"}));
+  // Offline: every picture a file beside the page, and nothing from anywhere else.
+  const std::vector<std::string> pictures = all(page, "<img src=\"([^\"]+)\"");
+  EXPECT_EQ(pictures.size(), 7u) << "the game's own on five cards and the dump's, one replacement";
+  for (const std::string& picture : pictures) {
+    EXPECT_EQ(picture.rfind("report-pictures/", 0), 0u) << picture;
+    EXPECT_EQ(readBytes(folder.path() / "pack" / picture).substr(0, 8), "\x89PNG\r\n\x1A\n")
+        << picture;
+  }
+  for (const char* outside : {"http:", "https:", "//", "<link", "@import", "src=\"/"}) {
+    EXPECT_EQ(page.find(std::string("=\"") + outside), std::string::npos) << outside;
+  }
+}
+
+TEST(Report, ThePageWhereItIsToldAndNoStalePictures) {
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  folder.write("out/page-pictures/game-99.png", "from an earlier report");
+  folder.write("out/page-pictures/mine.txt", "the author's own");
+  const ChildResult run = texlift(folder, {"report", "pack/config.cfg", "-o", "out/page.html"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string page = readBytes(folder.path() / "out" / "page.html");
+  EXPECT_NE(page.find("src=\"page-pictures/game-1.png\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "page-pictures" / "game-99.png"));
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "page-pictures" / "mine.txt"));
+  EXPECT_FALSE(fs::exists(folder.path() / "pack" / "report.html"));
+}
+
+TEST(Report, ACatalogueThatDoesNotOpenWritesNoPage) {
+  ScratchFolder folder;
+  const ChildResult run = texlift(folder, {"report", "nowhere"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("cannot open 'nowhere/config.cfg': it does not exist"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+}
+
+#if !defined(_WIN32)
+fs::path chromium() {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find(':', start), rest.size());
+    const fs::path candidate = fs::path(rest.substr(start, end - start)) / "chromium";
+    if (fs::exists(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+class InChromium : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browser_ = chromium();
+    if (browser_.empty()) GTEST_SKIP() << "chromium is not installed: scripts/install-deps installs it";
+    ASSERT_EQ(texlift(folder_, {"report", "pack"}).exitCode, 0);
+  }
+
+  ChildResult load(const std::string& address, const std::vector<std::string>& what) {
+    const ScratchFolder profile;
+    std::vector<std::string> arguments = {
+        "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile.path().string()};
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.insert(arguments.end(), what.begin(), what.end());
+    arguments.push_back("file://" + (folder_.path() / "pack" / "report.html").string() + address);
+    return runChild(browser_, arguments, {}, 120);
+  }
+
+  // data-state of each card that the script left visible.
+  static std::vector<std::string> visible(const std::string& dom) {
+    std::vector<std::string> states;
+    const std::regex card("<article class=\"card [a-z]+\" data-state=\"([a-z]+)\"[^>]*?( hidden(=\"\")?)?>");
+    for (std::sregex_iterator i(dom.begin(), dom.end(), card), end; i != end; ++i) {
+      if (!(*i)[2].matched) states.push_back((*i)[1].str());
+    }
+    return states;
+  }
+
+  fs::path browser_;
+  ScratchFolder folder_;
+  EveryStatePack pack_{folder_};
+};
+
+TEST_F(InChromium, TheScriptShowsEveryCardThenFiltersByStateAndSearch) {
+  struct View {
+    std::string address;
+    std::vector<std::string> states;
+    const char* shown;
+  };
+  const std::string brick = pack_.brick;
+  const std::vector<View> views = {
+      {"", pack_.states(), "6 of 6 shown"},
+      {"#state=kept", {"kept"}, "1 of 6 shown"},
+      {"#state=todo", {"todo"}, "1 of 6 shown"},
+      {"?state=never", {"never"}, "1 of 6 shown"},
+      {"#q=DEEP", {"stops"}, "1 of 6 shown"},
+      {"#state=duplicate&q=" + brick, {"duplicate"}, "1 of 6 shown"},
+  };
+  for (const View& view : views) {
+    const ChildResult run = load(view.address, {"--dump-dom"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(visible(run.output), view.states) << view.address;
+    EXPECT_NE(run.output.find(std::string("<span id=\"shown\">") + view.shown + "</span>"),
+              std::string::npos)
+        << view.address << ": the script ran and counted";
+  }
+}
+
+TEST_F(InChromium, TakesAScreenshot) {
+  const fs::path shot = folder_.path() / "report.png";
+  const ChildResult run = load("", {"--screenshot=" + shot.string(), "--window-size=1280,900"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string png = readBytes(shot);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x05\x00\0\0\x03\x84", 8)) << "1280x900";
+}
+#endif
+
+}  // namespace

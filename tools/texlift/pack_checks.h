@@ -1,0 +1,70 @@
+#pragma once
+// The single checks behind the pack analysis: keys, file names, files on disk, the
+// catalogue's bytes. Each gives findings in words; the analysis places them on their lines.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack_analysis.h"
+
+namespace tool {
+
+struct Finding {
+  Severity severity;
+  std::string text;
+};
+
+// A key that can never equal a key text: why, and the key text it was surely meant to be
+// (empty when that cannot be told). Both empty for a key that can match. token is the
+// line's whole first token, of which the module keeps 19 characters.
+struct KeyVerdict {
+  std::string faults;
+  std::string meant;
+};
+KeyVerdict judgeKey(const std::string& token);
+
+// Notes on a file name that hold wherever the pack is: blanks, tabs and CRs the module
+// keeps, a name leading outside textures\, bytes that depend on the code page.
+std::vector<Finding> nameFindings(const std::string& name);
+
+// What the module does with a file name when its entry's key comes.
+enum class FileOutcome { loads, kept, stopsGame };
+struct FileVerdict {
+  FileOutcome outcome;
+  std::string file;  // the path that opens, for outcome loads
+  std::vector<Finding> findings;
+};
+
+// The files of one pack folder, found as Windows finds them: whatever their case.
+class PackFiles {
+ public:
+  explicit PackFiles(std::string folder) : folder_(std::move(folder)) {}
+  FileVerdict judge(const std::string& fileName);
+
+ private:
+  // The path of a name inside the folder as the disk spells it; caseDiffers tells when
+  // the disk's spelling is not the name's.
+  std::string onDisk(const std::string& name, std::string& diskName, bool& caseDiffers);
+  // A directory's names by their lower case, each as the disk spells it.
+  using Listing = std::map<std::string, std::vector<std::string>>;
+  const Listing& listing(const std::string& directory);
+
+  std::string folder_;
+  std::map<std::string, Listing> listings_;
+};
+
+// What the catalogue's bytes are, before any line is read.
+struct EncodingVerdict {
+  bool utf16 = false;
+  std::vector<Note> notes;
+};
+// bytes is the whole file.
+EncodingVerdict judgeEncoding(const std::string& bytes);
+
+// The dumps in folder/dump, by key.
+std::vector<Dump> findDumps(const std::string& folder);
+
+// How a path reads where it does not open: "does not exist", "is a directory", ...
+std::string whyNotOpen(const std::string& path);
+
+}  // namespace tool

@@ -1,0 +1,114 @@
+// texlift report: the pack analysis as a page a pack author looks at.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "pack_analysis.h"
+#include "picture.h"
+#include "report_page.h"
+#include "report_pictures.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace tool {
+namespace {
+
+constexpr const char* kReportHelp =
+    "Writes one page that shows the pack as the module will meet it: a summary, then a card\n"
+    "for each catalogue entry in file order with its line, key, file name and state (in the\n"
+    "words of texlift check), the game's own 256x256 picture when DIR/dump/KEY.bmp is there,\n"
+    "and the replacement scaled down beside it; then the dumps no entry names yet, each key\n"
+    "ready to copy. Filters by state and a search by key or file name; a link may carry them,\n"
+    "as report.html#state=kept&q=wall.\n"
+    "\n"
+    "The page works offline: its pictures are PNG files in the folder beside it (FILE without\n"
+    ".html, and -pictures). DIR defaults to textures, FILE to DIR/report.html.\n"
+    "\n"
+    "Exit status: 0 the page is written, 2 bad usage, or a catalogue or page that cannot be\n"
+    "opened or written.\n";
+
+struct ReportOptions {
+  std::string pack = "textures";
+  std::string page;
+};
+
+// A bar on standard error while the pictures are read, when a person is watching.
+void showProgress(std::size_t done, std::size_t total) {
+  constexpr std::size_t kWidth = 40;
+  const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
+  std::fprintf(stderr, "\rpictures [%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), done, total);
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Characters that may stand in a link as they are.
+std::string linkText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        c == '-' || c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+int writeReport(const ReportOptions& options) {
+  const PackLocation location = locatePack(options.pack);
+  PackAnalysis analysis;
+  std::string reason;
+  if (!analysePack(location, analysis, reason)) {
+    return usageError("cannot open '" + location.catalogue + "': it " + reason);
+  }
+  const std::string page = options.page.empty() ? location.folder + "/report.html" : options.page;
+  const std::size_t slash = page.find_last_of("\\/");
+  const std::string pageName = slash == std::string::npos ? page : page.substr(slash + 1);
+  const std::size_t dot = pageName.rfind('.');
+  const std::string folderName = (dot == std::string::npos || dot == 0 ? pageName : pageName.substr(0, dot)) + "-pictures";
+  const std::string folder = (slash == std::string::npos ? "" : page.substr(0, slash + 1)) + folderName;
+
+  ReportPictures pictures(folder, linkText(folderName));
+  wantPictures(analysis, pictures);
+  const bool terminal = isatty(fileno(stderr)) != 0;
+  if (!pictures.make(terminal ? showProgress : nullptr, reason)) return usageError(reason);
+  const std::string text = reportPage(analysis, pictures);
+  if (!writeWhole(page, std::vector<unsigned char>(text.begin(), text.end()), reason)) {
+    return usageError("cannot write '" + page + "': " + reason);
+  }
+  std::printf("%s: %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str());
+  std::printf("wrote %s\n", page.c_str());
+  return kDone;
+}
+
+}  // namespace
+
+Command addReportCommand(CLI::App& tool) {
+  CLI::App& line = addCommand(tool, "report",
+                              "a page that shows the pack: every key, its pictures, its state",
+                              kReportHelp);
+  auto options = std::make_shared<ReportOptions>();
+  addArgument(line, "DIR|FILE.cfg", options->pack,
+              "the pack's folder, holding config.cfg (default: textures), or a catalogue")
+      ->required(false);
+  line.add_option("-o,--output", options->page, "the page to write (default: DIR/report.html)")
+      ->type_name("FILE");
+  return {&line, [options] { return writeReport(*options); }};
+}
+
+}  // namespace tool

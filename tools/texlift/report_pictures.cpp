@@ -1,0 +1,146 @@
+#include "report_pictures.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "picture.h"
+#include "platform/files.h"
+#include "replace/texture_file.h"
+
+namespace tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kShownSide = 256;
+constexpr std::size_t kRedMaskAt = 54;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The pixels of a module texture file, as far as the file holds them, and the format its
+// red mask declares. False when the module would not load it.
+bool readTexture(const std::string& path, std::vector<unsigned char>& pixels, PixelFormat& format) {
+  const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path.c_str(), "rb"));
+  if (!file) return false;
+  unsigned char header[kTexturePixelOffset] = {};
+  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
+  if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) return false;
+  const std::uint32_t redMask = header[kRedMaskAt] | header[kRedMaskAt + 1] << 8;
+  format = redMask == 0xF800 ? PixelFormat::r565 : PixelFormat::x555;
+  pixels.assign(kTextureBytes, 0);
+  std::fread(pixels.data(), 1, pixels.size(), file.get());
+  return true;
+}
+
+// Each 4x4 block of the texture averaged into one pixel, channel by channel from the
+// 16-bit fields themselves: a page of a thousand pictures feels every pass over 2 MiB.
+Picture scaledDown(const unsigned char* pixels, PixelFormat format) {
+  constexpr int kFactor = kTextureSide / kShownSide;
+  const int shifts[3] = {format == PixelFormat::r565 ? 11 : 10, 5, 0};
+  const int maxima[3] = {31, format == PixelFormat::r565 ? 63 : 31, 31};
+  Picture small;
+  small.width = small.height = kShownSide;
+  small.rgb.resize(static_cast<std::size_t>(kShownSide) * kShownSide * 3);
+  for (int y = 0; y < kShownSide; ++y) {
+    for (int x = 0; x < kShownSide; ++x) {
+      int sums[3] = {0, 0, 0};
+      for (int dy = 0; dy < kFactor; ++dy) {
+        const unsigned char* at =
+            pixels + static_cast<std::size_t>(y * kFactor + dy) * kTexturePitch + x * kFactor * 2;
+        for (int dx = 0; dx < kFactor; ++dx) {
+          const int value = at[dx * 2] | at[dx * 2 + 1] << 8;
+          for (int c = 0; c < 3; ++c) sums[c] += value >> shifts[c] & maxima[c];
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int whole = maxima[c] * kFactor * kFactor;
+        small.rgb[(static_cast<std::size_t>(y) * kShownSide + x) * 3 + c] =
+            static_cast<unsigned char>((sums[c] * 255 + whole / 2) / whole);
+      }
+    }
+  }
+  return small;
+}
+
+std::string pictureName(Showing showing, std::size_t number) {
+  return (showing == Showing::gameCorner ? "game-" : "file-") + std::to_string(number) + ".png";
+}
+
+bool madeByUs(const std::string& name) {
+  return (name.rfind("game-", 0) == 0 || name.rfind("file-", 0) == 0) &&
+         name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+}  // namespace
+
+void ReportPictures::want(const std::string& texture, Showing showing) {
+  const Source source{texture, showing};
+  if (std::find(wanted_.begin(), wanted_.end(), source) == wanted_.end()) wanted_.push_back(source);
+}
+
+bool ReportPictures::make(void (*progress)(std::size_t, std::size_t), std::string& reason) {
+  std::error_code failure;
+  fs::create_directories(fs::path(folder_), failure);
+  if (failure) {
+    reason = "cannot make '" + folder_ + "': " + failure.message();
+    return false;
+  }
+  // Pictures of an earlier report would only mislead.
+  for (const fs::directory_entry& old : fs::directory_iterator(fs::path(folder_), failure)) {
+    if (madeByUs(old.path().filename().string())) fs::remove(old.path(), failure);
+  }
+  // The page's pictures are looked at once: speed matters more than the last bytes.
+  stbi_write_png_compression_level = 3;
+  for (std::size_t i = 0; i < wanted_.size(); ++i) {
+    const auto& [texture, showing] = wanted_[i];
+    std::vector<unsigned char> pixels;
+    PixelFormat format = PixelFormat::x555;
+    if (readTexture(texture, pixels, format)) {
+      const Picture shown =
+          showing == Showing::gameCorner
+              ? unpackPixels(pixels.data(), kShownSide, kShownSide, kTexturePitch, format)
+              : scaledDown(pixels.data(), format);
+      const std::string name = pictureName(showing, i + 1);
+      if (!writePng(folder_ + "/" + name, shown, reason)) {
+        reason = "cannot write '" + folder_ + "/" + name + "': " + reason;
+        return false;
+      }
+      made_[wanted_[i]] = name;
+    }
+    if (progress != nullptr) progress(i + 1, wanted_.size());
+  }
+  return true;
+}
+
+std::string ReportPictures::link(const std::string& texture, Showing showing) const {
+  const auto found = made_.find({texture, showing});
+  return found == made_.end() ? "" : href_ + "/" + found->second;
+}
+
+const Dump* dumpOf(const PackAnalysis& analysis, const PackEntry& entry) {
+  for (const std::string& key : {entry.key, entry.matchKey}) {
+    for (const Dump& dump : analysis.dumps) {
+      if (!key.empty() && dump.key == key) return &dump;
+    }
+  }
+  return nullptr;
+}
+
+void wantPictures(const PackAnalysis& analysis, ReportPictures& pictures) {
+  for (const PackEntry& entry : analysis.entries) {
+    if (const Dump* dump = dumpOf(analysis, entry)) pictures.want(dump->file, Showing::gameCorner);
+    if (!entry.file.empty()) pictures.want(entry.file, Showing::scaledDown);
+  }
+  for (const Dump& dump : analysis.dumps) {
+    if (!dump.catalogued) pictures.want(dump.file, Showing::gameCorner);
+  }
+}
+
+}  // namespace tool
