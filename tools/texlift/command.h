@@ -47,6 +47,14 @@ CLI::Option* addArgument(CLI::App& command, const char* name, std::string& value
 bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
               std::string& reason, std::uintmax_t mostBytes);
 
+// True when standard error is a terminal that a person watches.
+bool onTerminal();
+
+// A bar on standard error, "LABEL [#####.....] done/total NAME", redrawn in place and ended
+// with a new line at the last step.
+void showProgress(const char* label, std::size_t done, std::size_t total,
+                  const std::string& name = {});
+
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);
 

@@ -6,6 +6,14 @@
 
 #include "command.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
 namespace tool {
 
 bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
@@ -81,6 +89,18 @@ std::string describeHeaderFault(const TextureHeaderCheck& check) {
     case TextureHeaderFault::height: return "biHeight is " + value + ", must be 1024";
   }
   return "unknown";
+}
+
+bool onTerminal() { return isatty(fileno(stderr)) != 0; }
+
+void showProgress(const char* label, std::size_t done, std::size_t total,
+                  const std::string& name) {
+  constexpr std::size_t kWidth = 30;
+  const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
+  std::fprintf(stderr, "\r%s [%s%s] %zu/%zu %-30.30s", label, std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), done, total, name.c_str());
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace tool

@@ -15,14 +15,6 @@
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace tool {
 namespace {
 
@@ -126,15 +118,6 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
   return true;
 }
 
-void showProgress(std::size_t done, std::size_t total, const std::string& name) {
-  constexpr std::size_t kWidth = 30;
-  const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
-  std::fprintf(stderr, "\r[%s%s] %zu/%zu %-30.30s", std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, ' ').c_str(), done, total, name.c_str());
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
 // Every picture of the folder with its file to be, and what is left alone, named.
 bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
                 std::vector<std::string>& problems) {
@@ -187,7 +170,7 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   std::error_code failure;
   fs::create_directories(out, failure);
   if (failure) return usageError("cannot make " + shown(out) + ": " + failure.message());
-  const bool terminal = isatty(fileno(stderr)) != 0;
+  const bool terminal = onTerminal();
   int failed = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::string reason;
@@ -196,7 +179,7 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
       std::fprintf(stderr, "texlift: %s: %s\n", jobs[i].in.string().c_str(), reason.c_str());
       ++failed;
     }
-    if (terminal) showProgress(i + 1, jobs.size(), jobs[i].in.filename().string());
+    if (terminal) showProgress("converting", i + 1, jobs.size(), jobs[i].in.filename().string());
   }
   std::printf("%zu converted, %d failed\n", jobs.size() - failed, failed);
   return failed == 0 ? kDone : kUsage;

@@ -12,14 +12,6 @@
 #include "report_page.h"
 #include "report_pictures.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace tool {
 namespace {
 
@@ -42,14 +34,9 @@ struct ReportOptions {
   std::string page;
 };
 
-// A bar on standard error while the pictures are read, when a person is watching.
-void showProgress(std::size_t done, std::size_t total) {
-  constexpr std::size_t kWidth = 40;
-  const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
-  std::fprintf(stderr, "\rpictures [%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, '.').c_str(), done, total);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
+// A bar while the pictures are read, when a person is watching.
+void showPictureProgress(std::size_t done, std::size_t total) {
+  showProgress("pictures", done, total);
 }
 
 // Characters that may stand in a link as they are.
@@ -85,8 +72,7 @@ int writeReport(const ReportOptions& options) {
 
   ReportPictures pictures(folder, linkText(folderName));
   wantPictures(analysis, pictures);
-  const bool terminal = isatty(fileno(stderr)) != 0;
-  if (!pictures.make(terminal ? showProgress : nullptr, reason)) return usageError(reason);
+  if (!pictures.make(onTerminal() ? showPictureProgress : nullptr, reason)) return usageError(reason);
   const std::string text = reportPage(analysis, pictures);
   if (!writeWhole(page, std::vector<unsigned char>(text.begin(), text.end()), reason)) {
     return usageError("cannot write '" + page + "': " + reason);
