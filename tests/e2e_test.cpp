@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "game_folder.h"
 #include "pictures.h"
 #include "scratch.h"
 
@@ -75,7 +76,7 @@ TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
 }
 
 // A game folder: the catalogue and bitmaps given, and a folder for what the game shows.
-class Game : public ::testing::Test {
+class Game : public GameFolder {
  protected:
   ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {},
                    const char* moduleName = "texlift.dll",
@@ -117,16 +118,6 @@ class Game : public ::testing::Test {
     const WorkingDirectory inside(folder_.path());
     return runChild(siblingProgram("texlift"), arguments);
   }
-  Pixels shown(int picture) const {
-    const std::string bytes =
-        readBytes(folder_.path() / "shown" / ("picture_" + std::to_string(picture) + ".raw"));
-    return Pixels(bytes.begin(), bytes.end());
-  }
-  static bool has(const ChildResult& run, const std::string& line) {
-    return run.output.find(line + "\n") != std::string::npos;
-  }
-
-  ScratchFolder folder_;
 };
 
 TEST_F(Game, TexturesAreReplacedKeptAndStretched) {

@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "game_folder.h"
 #include "pictures.h"
 #include "scratch.h"
 
@@ -31,7 +32,7 @@ const WayCase kWays[] = {
     {"Surface1UsedAsSurface7", "crossed"},
 };
 
-class WineDirectDrawGame : public ::testing::TestWithParam<WayCase> {
+class WineDirectDrawGame : public GameFolder, public ::testing::WithParamInterface<WayCase> {
  protected:
   ChildResult play(bool withModule) {
     const WorkingDirectory inside(folder_.path());
@@ -41,15 +42,6 @@ class WineDirectDrawGame : public ::testing::TestWithParam<WayCase> {
     return runChild(siblingProgram("texlift_versions_game"),
                     {withModule ? module.string() : "-", GetParam().way, "shown"});
   }
-  Pixels shown(int picture) const {
-    const std::string bytes =
-        readBytes(folder_.path() / "shown" / ("picture_" + std::to_string(picture) + ".raw"));
-    return Pixels(bytes.begin(), bytes.end());
-  }
-  static bool has(const ChildResult& run, const std::string& line) {
-    return run.output.find(line + "\n") != std::string::npos;
-  }
-  ScratchFolder folder_;
 };
 
 TEST_P(WineDirectDrawGame, TexturesAreReplacedKeptAndStretched) {

@@ -15,6 +15,7 @@
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"
+#include "texture_format.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ DDSURFACEDESC textureRequest(DWORD side) {
   request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
   request.dwWidth = request.dwHeight = side;
   request.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-  request.ddpfPixelFormat.dwSize = sizeof request.ddpfPixelFormat;
-  request.ddpfPixelFormat.dwFlags = DDPF_RGB;
-  request.ddpfPixelFormat.dwRGBBitCount = 16;
-  request.ddpfPixelFormat.dwRBitMask = 0x7C00;
-  request.ddpfPixelFormat.dwGBitMask = 0x03E0;
-  request.ddpfPixelFormat.dwBBitMask = 0x001F;
+  describeTextureFormat(request.ddpfPixelFormat);
   return request;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pictures.h"
+#include "texture_format.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ Description request(DWORD side) {
   d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
   d.dwWidth = d.dwHeight = side;
   d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-  d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
-  d.ddpfPixelFormat.dwFlags = DDPF_RGB;
-  d.ddpfPixelFormat.dwRGBBitCount = 16;
-  d.ddpfPixelFormat.dwRBitMask = 0x7C00;
-  d.ddpfPixelFormat.dwGBitMask = 0x03E0;
-  d.ddpfPixelFormat.dwBBitMask = 0x001F;
+  testing_support::describeTextureFormat(d.ddpfPixelFormat);
   return d;
 }
 
