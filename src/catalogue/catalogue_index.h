@@ -28,6 +28,9 @@ class CatalogueIndex {
   std::size_t memoryBytes() const { return slotCount_ * sizeof(std::uint32_t); }
 
  private:
+  template <class KeyOf>
+  void insert(std::uint32_t entry, std::uint32_t hash, KeyOf keyOf);
+
   std::unique_ptr<std::uint32_t[]> slots_;
   std::uint32_t slotCount_ = 0;
   unsigned entryBits_ = 0;  // the low bits of a slot, which hold the entry's number plus one
@@ -51,18 +54,30 @@ void CatalogueIndex::build(std::uint32_t count, KeyOf keyOf) {
   slots_.reset(slotCount == 0 ? nullptr : new std::uint32_t[slotCount]());
   slotCount_ = slotCount;
   entryBits_ = static_cast<unsigned>(std::bit_width(count));
-  for (std::uint32_t entry = 0; entry < count; ++entry) {
-    const std::string_view key = keyOf(entry);
-    const std::uint32_t hash = hashCatalogueKey(key);
-    std::size_t at = home(hash);
-    while (slots_[at] != 0) {
-      if ((slots_[at] & tagMask()) == tagOf(hash) && keyOf((slots_[at] & ~tagMask()) - 1) == key) {
-        break;  // an earlier entry has this key
-      }
-      at = after(at);
+  // A large table is far from the cache: each entry's slot is asked for a few entries before
+  // it is needed. Entries still go in in file order, so the first of a key wins.
+  constexpr std::uint32_t kAhead = 8;
+  std::uint32_t hashes[kAhead];
+  for (std::uint32_t next = 0; next < count + kAhead; ++next) {
+    std::uint32_t& hash = hashes[next % kAhead];
+    if (next >= kAhead) insert(next - kAhead, hash, keyOf);
+    if (next < count) {
+      hash = hashCatalogueKey(keyOf(next));
+      __builtin_prefetch(&slots_[home(hash)]);
     }
-    if (slots_[at] == 0) slots_[at] = tagOf(hash) | (entry + 1);
   }
+}
+
+template <class KeyOf>
+void CatalogueIndex::insert(std::uint32_t entry, std::uint32_t hash, KeyOf keyOf) {
+  const std::string_view key = keyOf(entry);
+  std::size_t at = home(hash);
+  for (; slots_[at] != 0; at = after(at)) {
+    if ((slots_[at] & tagMask()) == tagOf(hash) && keyOf((slots_[at] & ~tagMask()) - 1) == key) {
+      return;  // an earlier entry has this key
+    }
+  }
+  slots_[at] = tagOf(hash) | (entry + 1);
 }
 
 template <class KeyOf>
