@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "replace/fingerprint.h"
 #include "replace/texture_constants.h"
@@ -73,6 +84,101 @@ TEST(TextureFingerprint, RemainderBytesAreNeverRead) {
   for (std::int32_t count : {61, 62, 63}) {
     EXPECT_EQ(textureFingerprint(a.data(), count), textureFingerprint(a.data(), 60)) << count;
     EXPECT_EQ(textureFingerprint(b.data(), count), textureFingerprint(a.data(), count)) << count;
+  }
+}
+
+// The rule as plain code, step by step: the reference for the assembly of the Windows build.
+std::uint32_t referenceFingerprint(const unsigned char* bytes, std::int32_t byteCount) {
+  const auto word = [&](std::int32_t i) {
+    const unsigned char* at = bytes + 4 * static_cast<std::size_t>(i);
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+           std::uint32_t{at[3]} << 24;
+  };
+  std::uint32_t h = word(0);
+  for (std::int32_t i = 1; i < byteCount / 4; ++i) h = ((word(i) + (h >> 29)) + (h >> 17)) ^ (h << 3);
+  return h;
+}
+
+std::vector<unsigned char> randomBytes(std::mt19937& random, std::size_t size) {
+  std::vector<unsigned char> bytes(size);
+  for (std::size_t i = 0; i < size; i += 4) {
+    const auto word = static_cast<std::uint32_t>(random());
+    std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(4, size - i));
+  }
+  return bytes;
+}
+
+TEST(TextureFingerprint, GivesThePlainLoopsKeyForEveryCount) {
+  std::mt19937 random(20261223);
+  std::vector<std::int32_t> counts = {INT_MIN, INT_MIN + 3, -9, kTextureBytes - 12, kTextureBytes - 5,
+                                      kTextureBytes - 1, kTextureBytes, kTextureBytes + 4};
+  // Every remainder of every loop the fingerprint may take its words in.
+  for (std::int32_t count = -4; count <= 140; ++count) counts.push_back(count);
+  for (std::int32_t count : counts) {
+    // Exactly as many bytes as the count asks for, so that the sanitizers see any read past.
+    const auto bytes = randomBytes(random, static_cast<std::size_t>(std::max(count, 4)));
+    EXPECT_EQ(textureFingerprint(bytes.data(), count), referenceFingerprint(bytes.data(), count))
+        << "byteCount " << count;
+  }
+}
+
+TEST(TextureFingerprint, GivesThePlainLoopsKeyForRandomSurfaces) {
+  std::mt19937 random(7);
+  for (int surface = 0; surface < 4; ++surface) {
+    auto bytes = randomBytes(random, kTextureBytes);
+    // Runs of one value too, as a game's flat colours give them.
+    if (surface % 2 == 1) std::fill(bytes.begin() + 4096, bytes.begin() + 600000, bytes[4096]);
+    EXPECT_EQ(textureFingerprint(bytes.data(), kTextureBytes),
+              referenceFingerprint(bytes.data(), kTextureBytes))
+        << "surface " << surface;
+  }
+}
+
+// Two pages, the second unreadable: a read past the bytes below it faults.
+class PageBeforeAGap {
+ public:
+  PageBeforeAGap() {
+#ifdef _WIN32
+    page_ = 4096;
+    base_ = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT,
+                                                     PAGE_READWRITE));
+    DWORD previous;
+    VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &previous);
+#else
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = memory == MAP_FAILED ? nullptr : static_cast<unsigned char*>(memory);
+    if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
+#endif
+  }
+  ~PageBeforeAGap() {
+#ifdef _WIN32
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_ != nullptr) munmap(base_, 2 * page_);
+#endif
+  }
+  PageBeforeAGap(const PageBeforeAGap&) = delete;
+  PageBeforeAGap& operator=(const PageBeforeAGap&) = delete;
+
+  unsigned char* gap() const { return base_ == nullptr ? nullptr : base_ + page_; }
+  std::size_t page() const { return page_; }
+
+ private:
+  unsigned char* base_ = nullptr;
+  std::size_t page_ = 0;
+};
+
+TEST(TextureFingerprint, ReadsNothingPastTheLastWholeWord) {
+  const PageBeforeAGap memory;
+  ASSERT_NE(memory.gap(), nullptr);
+  std::mt19937 random(11);
+  for (std::int32_t count = 0; count <= 200; ++count) {
+    // The last whole word (word 0 at least) ends at the gap; a remainder would lie in it.
+    const std::size_t read = 4 * static_cast<std::size_t>(std::max(count / 4, 1));
+    unsigned char* bytes = memory.gap() - read;
+    for (std::size_t i = 0; i < read; ++i) bytes[i] = static_cast<unsigned char>(random());
+    EXPECT_EQ(textureFingerprint(bytes, count), referenceFingerprint(bytes, count)) << count;
   }
 }
 

@@ -146,6 +146,9 @@ TEST(InterceptLive, RoutinesThatCannotBeMovedAreLeftAlone) {
       {"leading jmp rel8", {0xEB, 0x03, 0x90, 0x90, 0x90, 0xC3}, Status::endsTooSoon},
       {"leading jmp rel32", {0xE9, 0x00, 0x00, 0x00, 0x00, 0xC3}, Status::endsTooSoon},
       {"loop", {0xE2, 0xFE, 0x90, 0x90, 0x90, 0xC3}, Status::cannotMove},
+      // xor eax, eax; inc eax; cmp eax, 10; jne to the inc, inside the jump once written
+      {"loop back into the moved bytes", {0x31, 0xC0, 0x40, 0x83, 0xF8, 0x0A, 0x75, 0xFA, 0xC3},
+       Status::branchedInto},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +157,41 @@ TEST(InterceptLive, RoutinesThatCannotBeMovedAreLeftAlone) {
     EXPECT_EQ(intercept::install(code, reinterpret_cast<void*>(&neverRuns), &slot), c.status);
     EXPECT_EQ(slot, nullptr) << "a failed install leaves the slot empty";
     EXPECT_EQ(bytesAt(code, c.code.size()), c.code) << "and the routine unchanged";
+  }
+}
+
+using Nullary = int (*)();
+int minusOne() { return -1; }
+
+TEST(InterceptLive, LoopBackToTheFirstByteNotMoved) {
+  // xor eax, eax; mov ecx, 10; inc eax; loop to the inc; ret
+  std::uint8_t* code = routine({0x31, 0xC0, 0xB9, 0x0A, 0x00, 0x00, 0x00, 0x40, 0xE2, 0xFD, 0xC3});
+  void* slot = nullptr;
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&minusOne), &slot), Status::ok);
+  EXPECT_EQ(reinterpret_cast<Nullary>(code)(), -1);
+  EXPECT_EQ(reinterpret_cast<Nullary>(slot)(), 10) << "the loop runs in the routine, after the jump";
+}
+
+// Code that reads the return address of a moved call finds the routine's, not the
+// trampoline's: both routines below return their own start.
+TEST(InterceptLive, MovedCallPushesTheRoutinesOwnAddress) {
+  std::uint8_t* readReturnAddress = routine({0x8B, 0x04, 0x24, 0xC3});  // mov eax, [esp]; ret
+  std::uint8_t* getPc = routine({0xE8, 0x00, 0x00, 0x00, 0x00,  // call $+5
+                                 0x58, 0x83, 0xE8, 0x05, 0xC3});  // pop eax; sub eax, 5; ret
+  std::uint8_t* thunked = routine({0xE8, 0, 0, 0, 0, 0x83, 0xE8, 0x05, 0xC3});  // sub eax, 5; ret
+  const Bytes toThunk = rel32(thunked + 5, readReturnAddress);
+  std::memcpy(thunked + 1, toThunk.data(), toThunk.size());
+  FlushInstructionCache(GetCurrentProcess(), thunked, 5);
+  const std::pair<const char*, std::uint8_t*> cases[] = {{"call $+5", getPc},
+                                                         {"call a get-PC thunk", thunked}};
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(name);
+    const int own = static_cast<int>(reinterpret_cast<std::intptr_t>(code));
+    ASSERT_EQ(reinterpret_cast<Nullary>(code)(), own);
+    void* slot = nullptr;
+    ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&minusOne), &slot), Status::ok);
+    EXPECT_EQ(reinterpret_cast<Nullary>(code)(), -1);
+    EXPECT_EQ(reinterpret_cast<Nullary>(slot)(), own) << "the trampoline's address was pushed";
   }
 }
 
@@ -170,7 +208,6 @@ TEST(InterceptLive, UnreadableCodeIsRefused) {
 
 // --- A thread calls the routine in a tight loop while it is intercepted ---------------------
 
-using Nullary = int (*)();
 Nullary hammerTrampoline = nullptr;
 // Entered with an empty slot, the handler says so instead of calling through null.
 int hammerHandler() {

@@ -14,11 +14,12 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kRoutine = 0x10000000;
 constexpr std::uint32_t kTrampoline = 0x20000000;
 
-Bytes rel32(std::uint32_t from, std::uint32_t to) {
-  const std::uint32_t value = to - from;
+Bytes le32(std::uint32_t value) {
   return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
+
+Bytes rel32(std::uint32_t from, std::uint32_t to) { return le32(to - from); }
 
 Bytes join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -45,8 +46,13 @@ const BuildCase kBuilds[] = {
      join({{0x8B, 0xFF, 0x55, 0x8B, 0xEC}, jumpBack(5, 5)})},
     {"push_ebp_then_long_sub", {0x55, 0x81, 0xEC, 0, 1, 0, 0, 0xC3}, Status::ok, 7,
      join({{0x55, 0x81, 0xEC, 0, 1, 0, 0}, jumpBack(7, 7)})},
+    // A moved call pushes the routine's own return address and jumps to its target.
     {"call_rel32_re_aimed", join({{0xE8}, rel32(kRoutine + 5, 0x10001000), {0xC3}}), Status::ok, 5,
-     join({{0xE8}, rel32(kTrampoline + 5, 0x10001000), jumpBack(5, 5)})},
+     join({{0x68}, le32(kRoutine + 5), {0xE9}, rel32(kTrampoline + 10, 0x10001000)})},
+    {"call_after_push_ebp", join({{0x55, 0xE8}, rel32(kRoutine + 6, 0x0FFF0000), {0xC3}}), Status::ok,
+     6, join({{0x55, 0x68}, le32(kRoutine + 6), {0xE9}, rel32(kTrampoline + 11, 0x0FFF0000)})},
+    {"get_pc_call_pushes_the_routines_address", {0xE8, 0, 0, 0, 0, 0x58, 0xC3}, Status::ok, 5,
+     join({{0x68}, le32(kRoutine + 5), jumpBack(5, 5)})},
     {"jcc_rel8_widened", {0x85, 0xC9, 0x74, 0x04, 0x8D, 0x41, 0x01, 0xC3}, Status::ok, 7,
      join({{0x85, 0xC9, 0x0F, 0x84}, rel32(kTrampoline + 8, kRoutine + 8), {0x8D, 0x41, 0x01},
            jumpBack(11, 7)})},
@@ -72,6 +78,28 @@ const BuildCase kBuilds[] = {
     {"undecodable", {0x0F, 0x0F, 0xC1, 0x9E, 0x90}, Status::cannotMove, 0, {}},
     {"jcc_into_the_middle_of_an_instruction", {0x74, 0x01, 0x8B, 0xFF, 0x90}, Status::cannotMove, 0, {}},
     {"routine_cut_short", {0x55, 0x8B, 0xEC}, Status::cannotMove, 0, {}},
+    // Further on, a branch into the moved bytes would land in the middle of the jump.
+    {"loop_back_into_the_moved_bytes", {0x31, 0xC0, 0x40, 0x83, 0xF8, 0x0A, 0x75, 0xFA, 0xC3},
+     Status::branchedInto, 0, {}},
+    {"jmp_rel8_back", {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10, 0xEB, 0xF9}, Status::branchedInto, 0, {}},
+    {"jmp_rel32_back", join({{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10, 0xE9}, rel32(kRoutine + 11, kRoutine + 3)}),
+     Status::branchedInto, 0, {}},
+    {"call_back", join({{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10, 0xE8}, rel32(kRoutine + 11, kRoutine + 1)}),
+     Status::branchedInto, 0, {}},
+    {"loop_instruction_back", {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x41, 0xE2, 0xF9, 0xC3},
+     Status::branchedInto, 0, {}},
+    {"jcc_rel32_back_to_the_last_moved_byte",
+     join({{0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x0F, 0x85}, rel32(kRoutine + 11, kRoutine + 4), {0xC3}}),
+     Status::branchedInto, 0, {}},
+    {"short_branch_from_as_far_as_it_reaches",
+     join({{0x8B, 0xFF, 0x55, 0x8B, 0xEC}, Bytes(122, 0x90), {0x75, 0x80, 0xC3}}),
+     Status::branchedInto, 0, {}},
+    {"loop_back_to_the_start_leads_to_the_handler", {0x31, 0xC0, 0x40, 0x83, 0xF8, 0x0A, 0x75, 0xF8, 0xC3},
+     Status::ok, 6, join({{0x31, 0xC0, 0x40, 0x83, 0xF8, 0x0A}, jumpBack(6, 6)})},
+    {"loop_back_to_the_first_byte_not_moved", {0x31, 0xC0, 0xB9, 0x0A, 0, 0, 0, 0x40, 0xE2, 0xFD, 0xC3},
+     Status::ok, 7, join({{0x31, 0xC0, 0xB9, 0x0A, 0, 0, 0}, jumpBack(7, 7)})},
+    {"bytes_after_a_ret_are_not_read_as_code", {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10, 0xC3, 0x75, 0xF8},
+     Status::ok, 6, join({{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10}, jumpBack(6, 6)})},
 };
 
 class TrampolineBuild : public ::testing::TestWithParam<BuildCase> {};
@@ -131,7 +159,8 @@ TEST(Trampoline, AddressesWrapAroundTheTopOfMemory) {
   ASSERT_EQ(intercept::buildTrampoline(routine.data(), routine.size(), routineAt, out, sizeof out,
                                        0x00001000, plan),
             Status::ok);
-  EXPECT_EQ(Bytes(out + 1, out + 5), rel32(0x00001000 + 5, 0x00000100));
+  EXPECT_EQ(Bytes(out, out + plan.size),
+            join({{0x68}, le32(routineAt + 5), {0xE9}, rel32(0x00001000 + 10, 0x00000100)}));
 }
 
 }  // namespace

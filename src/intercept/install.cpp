@@ -8,10 +8,6 @@
 namespace intercept {
 namespace {
 
-// The most the decoder may want to see: the last instruction starts before byte 5 and is at
-// most 15 bytes long.
-constexpr std::size_t kRoutineBytesRead = kJumpBytes - 1 + 15;
-
 // FF 25 [cell]: the routine is wherever the cell points, if the cell can be read.
 std::uint8_t* throughIndirectJump(std::uint8_t* code) {
   if (detail::readableBytes(code, 6) < 6 || code[0] != 0xFF || code[1] != 0x25) return code;

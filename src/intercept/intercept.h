@@ -9,6 +9,7 @@ enum class Status {
   unreadable,   // the routine's or the handler's bytes cannot be read
   endsTooSoon,  // a jump or a return begins within the first 5 bytes
   cannotMove,   // an instruction there the kit cannot decode or relocate
+  branchedInto,  // code further on branches into the bytes that would be moved
   noMemory,     // no executable memory for the trampoline
   notWritable,  // the routine's code could not be made writable
   threadsNotHeld,  // the process's other threads could not all be held for the write

@@ -23,9 +23,36 @@ std::size_t movedSize(const Instruction& instruction) {
   switch (instruction.flow) {
     case Flow::conditionalShort:
     case Flow::conditionalNear: return 6;  // 0F 8x rel32
-    case Flow::callNear: return 5;         // E8 rel32
+    case Flow::callNear: return 5;         // 68 imm32; the jump after it goes to its target
     default: return instruction.length;
   }
+}
+
+bool endsStraightLine(Flow flow) {
+  return flow == Flow::returns || flow == Flow::jumpShort || flow == Flow::jumpNear ||
+         flow == Flow::jumpIndirect;
+}
+
+// Whether a relative branch in the straight-line code after the moved bytes lands inside
+// them, past their first byte (which keeps leading to the handler). The scan ends at a
+// return or a jump, at an instruction it cannot decode, or kBranchScanBytes on.
+bool branchesBackIntoMoved(const std::uint8_t* code, std::size_t available, std::size_t movedBytes) {
+  for (std::size_t offset = movedBytes; offset < movedBytes + kBranchScanBytes;) {
+    Instruction instruction;
+    // Also where the readable bytes end: the decoder takes none past them.
+    if (!decodeInstruction(code + offset, available - offset, instruction)) return false;
+    if (instruction.relativeSize != 0) {
+      // From the routine's start, modulo 2^32: a target before the start is far above.
+      const std::uint32_t target =
+          static_cast<std::uint32_t>(offset + instruction.length) +
+          static_cast<std::uint32_t>(relative(code + offset + instruction.relativeOffset,
+                                              instruction.relativeSize));
+      if (target != 0 && target < movedBytes) return true;
+    }
+    if (endsStraightLine(instruction.flow)) return false;
+    offset += instruction.length;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,8 +96,10 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
   }
   plan.movedBytes = static_cast<std::uint8_t>(offset);
   if (size + kJumpBytes > capacity) return Status::cannotMove;
+  if (branchesBackIntoMoved(code, available, plan.movedBytes)) return Status::branchedInto;
 
   std::size_t at = 0;
+  std::uint32_t resume = codeAddress + plan.movedBytes;  // where the trampoline's last jump goes
   for (std::uint8_t i = 0; i < plan.instructions; ++i) {
     const Instruction& instruction = moved[i];
     const std::uint8_t* source = code + plan.routineOffset[i];
@@ -91,16 +120,22 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
       target = outAddress + plan.trampolineOffset[k];
     }
     if (instruction.flow == Flow::callNear) {
-      out[at++] = 0xE8;
-    } else {
-      out[at++] = 0x0F;
-      out[at++] = static_cast<std::uint8_t>(0x80 | (instruction.opcode & 0x0F));
+      // Always the last moved instruction. It pushes the routine's own return address, so
+      // that code reading it (call $+5, a get-PC thunk) sees the routine, not the trampoline,
+      // and the callee returns straight into the routine.
+      out[at++] = 0x68;
+      put32(out + at, next);
+      at += 4;
+      resume = target;
+      continue;
     }
+    out[at++] = 0x0F;
+    out[at++] = static_cast<std::uint8_t>(0x80 | (instruction.opcode & 0x0F));
     put32(out + at, target - (outAddress + static_cast<std::uint32_t>(at) + 4));
     at += 4;
   }
   std::uint8_t back[kJumpBytes];
-  writeJump(back, outAddress + static_cast<std::uint32_t>(at), codeAddress + plan.movedBytes);
+  writeJump(back, outAddress + static_cast<std::uint32_t>(at), resume);
   std::memcpy(out + at, back, sizeof back);
   at += sizeof back;
   plan.size = static_cast<std::uint8_t>(at);
@@ -113,6 +148,7 @@ const char* describe(Status status) {
     case Status::unreadable: return "the code cannot be read";
     case Status::endsTooSoon: return "a jump or a return begins within the first 5 bytes";
     case Status::cannotMove: return "an instruction there cannot be moved";
+    case Status::branchedInto: return "a branch further on leads into the bytes that would be moved";
     case Status::noMemory: return "no executable memory for the trampoline";
     case Status::notWritable: return "the code cannot be made writable";
     case Status::threadsNotHeld: return "the other threads could not be held";

@@ -10,6 +10,13 @@
 namespace intercept {
 
 constexpr std::size_t kJumpBytes = 5;
+// How far past the moved bytes the routine is read for branches that lead back into them:
+// every 8-bit branch that can reach them starts within 128 bytes after them. A 32-bit
+// branch from further away is not seen.
+constexpr std::size_t kBranchScanBytes = 128;
+// The most of a routine the builder may read: the last moved instruction starts before byte
+// 5, the last one scanned before kBranchScanBytes after it, and each is at most 15 bytes.
+constexpr std::size_t kRoutineBytesRead = kJumpBytes - 1 + 15 + kBranchScanBytes + 15;
 // Room enough for the worst case: four 1-byte instructions widened to 6 bytes each, one of
 // 15 bytes, and the jump back.
 constexpr std::size_t kTrampolineCapacity = 64;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "replace/fingerprint_step.h"
+
 namespace {
 
 std::uint32_t wordAt(const unsigned char* bytes) {
@@ -10,17 +12,56 @@ std::uint32_t wordAt(const unsigned char* bytes) {
   return word;
 }
 
+#if defined(__i386__)
+
+// The steps over the words from `word` up to `end` (at least one), in assembly so that the
+// order is the same whatever the compiler would schedule; four steps a turn after the odd
+// ones, so that the loop's own count weighs little.
+std::uint32_t mixWords(std::uint32_t h, const unsigned char* word, const unsigned char* end) {
+  std::uint32_t a, b;
+  const unsigned char* const fours = end - (static_cast<std::size_t>(end - word) & ~std::size_t{15});
+  if (word != fours) {
+    asm("1:\n\t" TEXLIFT_FINGERPRINT_STEP("(%[word])")
+        "add $4, %[word]\n\t"
+        "cmp %[end], %[word]\n\t"
+        "jne 1b"
+        : [h] "+r"(h), [word] "+r"(word), [a] "=&r"(a), [b] "=&r"(b)
+        : [end] "r"(fours)
+        : "cc", "memory");
+  }
+  if (word != end) {
+    asm("1:\n\t" TEXLIFT_FINGERPRINT_STEP("(%[word])") TEXLIFT_FINGERPRINT_STEP("4(%[word])")
+        TEXLIFT_FINGERPRINT_STEP("8(%[word])") TEXLIFT_FINGERPRINT_STEP("12(%[word])")
+        "add $16, %[word]\n\t"
+        "cmp %[end], %[word]\n\t"
+        "jne 1b"
+        : [h] "+r"(h), [word] "+r"(word), [a] "=&r"(a), [b] "=&r"(b)
+        : [end] "r"(end)
+        : "cc", "memory");
+  }
+  return h;
+}
+
+#else
+
+// The host build keeps the plain loop, whose every read the sanitizers see; x86-64 GCC
+// already schedules it at the step's floor.
+std::uint32_t mixWords(std::uint32_t h, const unsigned char* word, const unsigned char* end) {
+  for (; word != end; word += 4) h = (wordAt(word) + (h >> 29) + (h >> 17)) ^ (h << 3);
+  return h;
+}
+
+#endif
+
 }  // namespace
 
 std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noexcept {
   if (words == nullptr) return 0;
   const auto* bytes = static_cast<const unsigned char*>(words);
-  std::uint32_t h = wordAt(bytes);
+  const std::uint32_t h = wordAt(bytes);
   const std::int32_t wordCount = byteCount / 4;
-  for (std::int32_t i = 1; i < wordCount; ++i) {
-    h = (wordAt(bytes + 4 * static_cast<std::size_t>(i)) + (h >> 29) + (h >> 17)) ^ (h << 3);
-  }
-  return h;
+  if (wordCount < 2) return h;
+  return mixWords(h, bytes + 4, bytes + 4 * static_cast<std::size_t>(wordCount));
 }
 
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept {
