@@ -3,6 +3,8 @@
 // are written as a pack author's are: CR LF line ends and comments between the entries.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,17 +20,18 @@
 
 namespace {
 
-std::uint32_t keyNumber(long entry) { return 0x10000000u + static_cast<std::uint32_t>(entry); }
+std::uint32_t keyNumber(std::int64_t entry) { return 0x10000000u + static_cast<std::uint32_t>(entry); }
 
-std::string catalogueFile(long entries) {
+std::string catalogueFile(std::int64_t entries) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("texlift-catalogue-bench-" + std::to_string(entries) + ".cfg");
   if (!std::filesystem::exists(path)) {
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     std::fputs("; texture pack for the benchmark\r\n; fingerprint = file name\r\n", file);
-    for (long i = 0; i < entries; ++i) {
-      if (i % 10 == 0) std::fprintf(file, "\r\n; textures %ld and on\r\n", i);
-      std::fprintf(file, "%x = texture_%06ld.bmp\r\n", keyNumber(i), i);
+    for (std::int64_t i = 0; i < entries; ++i) {
+      const auto number = static_cast<long long>(i);
+      if (i % 10 == 0) std::fprintf(file, "\r\n; textures %lld and on\r\n", number);
+      std::fprintf(file, "%x = texture_%06lld.bmp\r\n", keyNumber(i), number);
     }
     std::fclose(file);
   }
@@ -47,33 +50,24 @@ void CatalogueLoad(benchmark::State& state) {
   state.counters["bytes/entry"] = bytesPerEntry;
 }
 
-// The floor: the same file read in the same blocks, split at each LF and kept whole in room
-// set aside for it, with no rule applied.
+// The floor: the same file read in the same blocks into room set aside for all of it, and
+// every line end found, with no rule applied.
 void CatalogueLoadFloor(benchmark::State& state) {
   const std::string path = catalogueFile(state.range(0));
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  std::vector<char> block(kCatalogueBlockBytes);
   for (auto _ : state) {
     std::unique_ptr<char[]> kept(new char[size]);
-    std::vector<std::uint32_t> starts;
-    starts.reserve(static_cast<std::size_t>(state.range(0)) * 2);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::size_t used = 0;
     std::size_t read;
-    while ((read = std::fread(block.data(), 1, block.size(), file)) > 0) {
-      char* from = kept.get() + used;
-      std::memcpy(from, block.data(), read);
-      const char* end = from + read;
-      for (const char* at = from;
-           (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
-           ++at) {
-        starts.push_back(static_cast<std::uint32_t>(at + 1 - kept.get()));
-      }
+    std::size_t lines = 0;
+    while ((read = std::fread(kept.get() + used, 1, std::min(kCatalogueBlockBytes, size - used), file)) > 0) {
+      for (std::size_t i = used; i < used + read; ++i) lines += kept[i] == '\n';
       used += read;
     }
     std::fclose(file);
     benchmark::DoNotOptimize(kept.get());
-    benchmark::DoNotOptimize(starts.data());
+    benchmark::DoNotOptimize(lines);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -84,7 +78,7 @@ BENCHMARK(CatalogueLoadFloor)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark
 struct Loaded {
   TextureCatalogue catalogue;
   char lastKey[kKeyTextSize];
-  explicit Loaded(long entries) {
+  explicit Loaded(std::int64_t entries) {
     catalogue.load(catalogueFile(entries).c_str());
     writeKeyText(keyNumber(entries - 1), lastKey);
   }
