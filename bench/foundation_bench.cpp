@@ -1,5 +1,4 @@
-// The fingerprint against the floor of its step and the memory floor, in core cycles; the
-// catalogue at three sizes.
+// The fingerprint against the floor of its step and the memory floor, in core cycles.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/texture_catalogue.h"
 #include "floors.h"
 #include "replace/fingerprint.h"
 #include "replace/texture_constants.h"
@@ -89,46 +87,6 @@ BENCHMARK(Fingerprint);
 BENCHMARK(FingerprintOverChain);
 BENCHMARK(PlainSum);
 BENCHMARK(DependentAdd);
-
-std::string catalogueFile(int entries) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("texlift-bench-" + std::to_string(entries) + ".cfg");
-  if (!std::filesystem::exists(path)) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    std::fputs("; generated for the benchmark\n", file);
-    for (int i = 0; i < entries; ++i) std::fprintf(file, "%x = texture_%06d.bmp\n", 0x10000000 + i, i);
-    std::fclose(file);
-  }
-  return path.string();
-}
-
-void CatalogueLoad(benchmark::State& state) {
-  const std::string path = catalogueFile(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    TextureCatalogue catalogue;
-    benchmark::DoNotOptimize(catalogue.load(path.c_str()));
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// A key that is not there walks the whole catalogue: the unlock's worst case.
-void CatalogueLookupMiss(benchmark::State& state) {
-  TextureCatalogue catalogue;
-  catalogue.load(catalogueFile(static_cast<int>(state.range(0))).c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(catalogue.fileFor("fedcba98"));
-}
-
-void CatalogueLookupLast(benchmark::State& state) {
-  TextureCatalogue catalogue;
-  catalogue.load(catalogueFile(static_cast<int>(state.range(0))).c_str());
-  char key[kKeyTextSize];
-  writeKeyText(0x10000000u + static_cast<std::uint32_t>(state.range(0)) - 1, key);
-  for (auto _ : state) benchmark::DoNotOptimize(catalogue.fileFor(key));
-}
-
-BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CatalogueLookupMiss)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CatalogueLookupLast)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

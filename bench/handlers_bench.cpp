@@ -1,4 +1,8 @@
-// What an unlock costs on each path, beside the least that path could cost.
+// What an unlock costs on each path, beside the least that path could cost: a replaced
+// texture against the fingerprint, reading the file and copying 2 MiB; a stretched one
+// against the fingerprint and the enlargement. The test double's own work (its 2 MiB
+// snapshot when a device context comes back) is kept out of the figures that are compared:
+// the GDI road is timed on the device context itself.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,8 +13,10 @@
 
 #include "ddraw_double.h"
 #include "module/texture_state.h"
+#include "platform/gdi.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"
+#include "replace/stretch.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
 #include "test_texture_state.h"
@@ -89,12 +95,44 @@ void LockUnlockMiss(benchmark::State& state) {
   }
 }
 
-void FingerprintAndCopy(benchmark::State& state) {
+// The stretched road as the handler takes it for a 16-bit lock with rows 2,048 bytes apart.
+void FingerprintAndEnlarge(benchmark::State& state) {
   Game game(false);
-  std::vector<unsigned char> other(kTextureBytes);
   for (auto _ : state) {
     benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
-    std::memcpy(game.surface.pixels(), other.data(), kTextureBytes);
+    enlargeCorner(game.surface.pixels());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The GDI road for every other lock: the fingerprint and StretchBlt on the surface's device
+// context, without the double's snapshot in ReleaseDC.
+void FingerprintAndGdiStretch(benchmark::State& state) {
+  Game game(false);
+  HDC dc = nullptr;
+  game.surface.getDC(&dc);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+    benchmark::DoNotOptimize(platform::stretchBlt(dc, 0, 0, kTextureSide, kTextureSide, dc, 0,
+                                                  0, kSourceSide, kSourceSide, SRCCOPY));
+    benchmark::ClobberMemory();
+  }
+}
+
+// The enlargement alone, against writing 2 MiB at all.
+void EnlargeCorner(benchmark::State& state) {
+  std::vector<unsigned char> surface(kTextureBytes, 1);
+  for (auto _ : state) {
+    enlargeCorner(surface.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void Write2MiB(benchmark::State& state) {
+  std::vector<unsigned char> surface(kTextureBytes, 1);
+  unsigned char value = 0;
+  for (auto _ : state) {
+    std::memset(surface.data(), ++value, surface.size());
     benchmark::ClobberMemory();
   }
 }
@@ -120,11 +158,24 @@ void FingerprintReadAndCopy(benchmark::State& state) {
   }
 }
 
+// The replaced road once the reader's own open stands in for the handler's probe.
+void FingerprintAndLoad(benchmark::State& state) {
+  Game game(true);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+    benchmark::DoNotOptimize(loadReplacementTexture("textures\\same.bmp", game.surface.pixels()));
+  }
+}
+
 BENCHMARK(UnlockPassThrough);
 BENCHMARK(RegistrySearch);
 BENCHMARK(LockUnlockMiss)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FingerprintAndCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintAndEnlarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintAndGdiStretch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EnlargeCorner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Write2MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LockUnlockHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintAndLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FingerprintReadAndCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

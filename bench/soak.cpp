@@ -3,7 +3,10 @@
 // peak memory against the first thousand cycles (must not grow) and the time an unlock takes
 // on each path. Exit status 1 when either figure is wrong.
 //
-//   soak [CYCLES]     (default 1000000)
+//   soak [--under-valgrind] [CYCLES]     (default 1000000)
+//
+// Under valgrind the peak grows by the freed blocks valgrind holds back to catch their use,
+// so there growth is left to valgrind's leak report and only the records are judged here.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,11 @@ struct Texture {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool underValgrind = argc > 1 && std::strcmp(argv[1], "--under-valgrind") == 0;
+  if (underValgrind) {
+    --argc;
+    ++argv;
+  }
   const long cycles = argc > 1 ? std::atol(argv[1]) : 1000000;
   ScratchFolder folder;
 
@@ -122,5 +130,6 @@ int main(int argc, char** argv) {
   // A few pages of the C library's own buffers may come late; a leak of one record a cycle,
   // or of one file's buffer now and then, would show as megabytes.
   const bool grew = peakAfterThousand > 0 && peakAtEnd > peakAfterThousand + 256;
-  return recordsLeft == 0 && !grew ? 0 : 1;
+  if (underValgrind) std::printf("peak memory not judged: valgrind's leak report says\n");
+  return recordsLeft == 0 && (underValgrind || !grew) ? 0 : 1;
 }

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "allocation_failure.h"
+#include "catalogue/catalogue_reader.h"
 #include "catalogue/texture_catalogue.h"
 #include "case_name.h"
 #include "scratch.h"
 
 namespace {
 
+using testing_support::AllocationFailure;
 using testing_support::ScratchFolder;
+using testing_support::WorkingDirectory;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entriesOf(const TextureCatalogue& catalogue) {
@@ -72,21 +78,46 @@ TEXLIFT_PRINTS_AS_NAME(ReadingCase)
 const std::string kName255(255, 'n');
 const std::string kFullLine = "k = " + kName255;
 
-// A CR LF pair that straddles two reads of the file.
-std::string crLfAcrossReads() {
-  std::string filler;
-  while (filler.size() < 8100) filler += ";" + std::string(98, 'x') + "\n";
-  const std::string name(8191 - filler.size() - 4, 'b');
-  return filler + "k = " + name + "\r\nnext = n.bmp\n";
+// Comment lines up to byte `at` of the file, so that what follows starts there.
+std::string commentsUpTo(std::size_t at) {
+  std::string comments;
+  while (at - comments.size() >= 100) comments += ";" + std::string(98, 'x') + "\n";
+  const std::size_t rest = at - comments.size();
+  if (rest == 1) comments += "\n";
+  if (rest >= 2) comments += ";" + std::string(rest - 2, 'x') + "\n";
+  return comments;
 }
+
+// `line` placed so that its last character is the last byte of the file's first block.
+std::string endingTheFirstBlock(const std::string& line, const std::string& after) {
+  return commentsUpTo(kCatalogueBlockBytes - line.size()) + line + after;
+}
+
+// `text` placed so that it starts the file's second block.
+std::string startingTheSecondBlock(const std::string& text) {
+  return commentsUpTo(kCatalogueBlockBytes) + text;
+}
+
+const std::string kName200(200, 'm');
 
 const ReadingCase kReadingCases[] = {
     {"example", kExample, kExampleEntries},
     {"example_crlf", withCrLf(kExample), kExampleEntries},
     {"cr_cr_lf_keeps_one_cr", "k = a.bmp\r\r\n", {{"k", "a.bmp\r"}}},
     {"lone_cr_stays", "k = a\rb.bmp\nl = c.bmp\r", {{"k", "a\rb.bmp"}, {"l", "c.bmp\r"}}},
-    {"crlf_split_across_reads", crLfAcrossReads(),
-     {{"k", std::string(8191 - 8100 - 4, 'b')}, {"next", "n.bmp"}}},
+    {"crlf_split_across_reads", endingTheFirstBlock("k = a.bmp\r", "\nnext = n.bmp\n"),
+     {{"k", "a.bmp"}, {"next", "n.bmp"}}},
+    {"lone_cr_ends_a_read", endingTheFirstBlock("k = a.bmp\r", "b.bmp\n"), {{"k", "a.bmp\rb.bmp"}}},
+    {"cr_then_ctrl_z_across_reads", endingTheFirstBlock("k = a.bmp\r", "\x1A" "z = z.bmp\n"),
+     {{"k", "a.bmp\r"}}},
+    {"ctrl_z_starts_a_read", startingTheSecondBlock("\x1A" "z = z.bmp\n"), {}},
+    {"line_of_259_across_reads",
+     commentsUpTo(kCatalogueBlockBytes - 100) + kFullLine + "t = tail.bmp\n",
+     {{"k", kName255}, {"t", "tail.bmp"}}},
+    {"nul_starts_a_read", endingTheFirstBlock("k = a", bytes({std::string_view("\0", 1), "b.bmp\n"})),
+     {{"k", "a"}}},
+    {"line_across_reads", commentsUpTo(kCatalogueBlockBytes - 100) + "k = " + kName200 + "\r\nl = b.bmp\r\n",
+     {{"k", kName200}, {"l", "b.bmp"}}},
     {"ctrl_z_ends_file", bytes({"a = 1.bmp\n", "b = 2\x1A", ".bmp\nc = 3.bmp\n"}),
      {{"a", "1.bmp"}, {"b", "2"}}},
     {"ctrl_z_first", "\x1A" "a = 1.bmp\n", {}},
@@ -178,6 +209,162 @@ TEST(CatalogueLoad, FolderDoesNotOpen) {
   ScratchFolder folder;
   TextureCatalogue catalogue;
   EXPECT_FALSE(catalogue.load(folder.path().string().c_str()));
+}
+
+// The plain answer every lookup must give: a walk from the first entry to the first whose
+// key is the whole key.
+const std::string* firstMatch(const Entries& entries, const std::string& key) {
+  for (const auto& [entryKey, fileName] : entries) {
+    if (entryKey == key) return &fileName;
+  }
+  return nullptr;
+}
+
+// A catalogue of random lines: short keys over a few letters, so that keys repeat, begin one
+// another and, past 19 characters, repeat once cut; each data line names a file of its own.
+// Also the keys to look up: every key written, and near misses of each.
+struct RandomCatalogue {
+  std::string file;
+  std::vector<std::string> lookups;
+};
+
+RandomCatalogue randomCatalogue(std::mt19937& random, int lines, bool crLf) {
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  RandomCatalogue catalogue;
+  for (int line = 0; line < lines; ++line) {
+    const int length = below(4) == 0 ? 17 + below(8) : 1 + below(4);
+    std::string key;
+    for (int i = 0; i < length; ++i) key += "01aB"[below(4)];
+    const char* const separators[] = {" = ", "=", "\t=  ", " words = "};
+    const char* const lineEnd = crLf ? "\r\n" : "\n";
+    switch (below(8)) {
+      case 0: catalogue.file += "; " + key + " = comment.bmp" + lineEnd; break;
+      case 1: catalogue.file += " " + key + " = skipped.bmp" + lineEnd; break;
+      case 2: catalogue.file += key + lineEnd; break;
+      default:
+        catalogue.file += key + separators[below(4)] + "n" + std::to_string(line) + ".bmp" + lineEnd;
+    }
+    catalogue.lookups.push_back(key);
+    catalogue.lookups.push_back(key.substr(0, 19));
+    catalogue.lookups.push_back(key.substr(0, key.size() - 1));
+    catalogue.lookups.push_back(key + "0");
+    std::string otherCase = key;
+    for (char& c : otherCase) c = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+    catalogue.lookups.push_back(otherCase);
+  }
+  return catalogue;
+}
+
+TEST(CatalogueLookup, AgreesWithAPlainWalkOverRandomCatalogues) {
+  std::mt19937 random(20261223);
+  for (const int lines : {0, 1, 2, 3, 5, 12, 40, 300, 1200}) {
+    for (const bool crLf : {false, true}) {
+      SCOPED_TRACE(std::to_string(lines) + (crLf ? " lines, CR LF" : " lines, LF"));
+      const RandomCatalogue made = randomCatalogue(random, lines, crLf);
+      const TextureCatalogue catalogue = loaded(made.file);
+      const Entries entries = entriesOf(catalogue);
+      for (const std::string& key : made.lookups) {
+        const std::string* expected = firstMatch(entries, key);
+        const char* found = catalogue.fileFor(key.c_str());
+        ASSERT_EQ(found != nullptr, expected != nullptr) << "key '" << key << "'";
+        ASSERT_EQ(catalogue.contains(key.c_str()), expected != nullptr) << "key '" << key << "'";
+        if (expected != nullptr) {
+          ASSERT_EQ(found, *expected) << "key '" << key << "'";
+        }
+      }
+    }
+  }
+}
+
+struct MemoryCase {
+  const char* name;
+  std::string file;
+};
+TEXLIFT_PRINTS_AS_NAME(MemoryCase)
+
+std::string repeated(const std::string& line, int times) {
+  std::string file;
+  for (int i = 0; i < times; ++i) file += line;
+  return file;
+}
+
+std::string numberedLines(int count) {
+  std::string file = "; generated\r\n";
+  for (int i = 0; i < count; ++i) {
+    if (i % 10 == 0) file += "; a comment between the entries\r\n";
+    file += std::to_string(0x10000000 + i) + " = texture_" + std::to_string(i) + ".bmp\r\n";
+  }
+  return file;
+}
+
+const MemoryCase kMemoryCases[] = {
+    // Every piece of 259 characters an entry: a 19-character key inside a 258-character name.
+    {"longest_pieces", repeated("=" + std::string(258, 'n'), 300)},
+    {"longest_key_and_name_apart", repeated(std::string(19, 'k') + " =" + std::string(237, 'n') + "\n", 300)},
+    {"shortest_entries", repeated("=\n", 3000)},
+    {"typical_lines", numberedLines(3000)},
+    {"one_entry_among_comments", repeated(";" + std::string(250, 'c') + "\n", 400) + "k = a.bmp\n"},
+    {"one_entry", "k = a.bmp\n"},
+    {"duplicates", repeated("k = a.bmp\n", 2000)},
+    {"no_entry", "; only a comment\n"},
+};
+
+class CatalogueMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+// With its index the catalogue holds no more than a plain array of entries would.
+TEST_P(CatalogueMemory, TakesNoMoreThanAnArrayOfEntries) {
+  const TextureCatalogue catalogue = loaded(GetParam().file);
+  EXPECT_LE(catalogue.memoryBytes(), sizeof(CatalogueEntry) * catalogue.size())
+      << catalogue.size() << " entries";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueMemory, ::testing::ValuesIn(kMemoryCases),
+                         testing_support::CaseName());
+
+struct OutOfMemoryCase {
+  const char* name;
+  std::string first;   // loaded while memory lasts
+  std::string second;  // loaded when it has run out
+};
+TEXLIFT_PRINTS_AS_NAME(OutOfMemoryCase)
+
+const OutOfMemoryCase kOutOfMemoryCases[] = {
+    // No room even for the second file's entries.
+    {"before_the_entries", "1 = a.bmp\n", numberedLines(50)},
+    // The entries fit the room the first load left; only their index does not.
+    {"while_indexing", numberedLines(300), "z = z.bmp\n"},
+};
+
+class CatalogueOutOfMemory : public ::testing::TestWithParam<OutOfMemoryCase> {};
+
+TEST_P(CatalogueOutOfMemory, AppendsNothing) {
+  ScratchFolder folder;
+  folder.write("a.cfg", GetParam().first);
+  folder.write("b.cfg", GetParam().second);
+  const WorkingDirectory inside(folder.path());  // short paths: opening them takes no memory
+  TextureCatalogue catalogue;
+  ASSERT_TRUE(catalogue.load("a.cfg"));
+  const Entries before = entriesOf(catalogue);
+  {
+    const AllocationFailure noMemory;
+    EXPECT_FALSE(catalogue.load("b.cfg")) << "a catalogue that does not fit is a failure";
+  }
+  EXPECT_EQ(entriesOf(catalogue), before);
+  for (const auto& [key, fileName] : before) EXPECT_STREQ(catalogue.fileFor(key.c_str()), fileName.c_str());
+  EXPECT_FALSE(catalogue.contains("z"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueOutOfMemory, ::testing::ValuesIn(kOutOfMemoryCases),
+                         testing_support::CaseName());
+
+TEST(CatalogueLookup, TakesNoMemory) {
+  const TextureCatalogue catalogue = loaded(kExample);
+  const std::string longKey(40, 'a');
+  const AllocationFailure noMemory;
+  EXPECT_STREQ(catalogue.fileFor("1f3a09c2"), "brick_wall.bmp");
+  EXPECT_TRUE(catalogue.contains("9a0c77f3"));
+  EXPECT_EQ(catalogue.fileFor("fedcba98"), nullptr);
+  EXPECT_EQ(catalogue.fileFor(longKey.c_str()), nullptr);
 }
 
 }  // namespace

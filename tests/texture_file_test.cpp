@@ -147,7 +147,8 @@ TEST_P(AcceptedTexture, CopiesFromByte70) {
   const auto path = folder.write("t.bmp", c.file);
   const Bytes before = pattern(kTextureBytes, 200);
   Bytes surface = before;
-  loadReplacementTexture(path.string().c_str(), surface.data());
+  EXPECT_TRUE(loadReplacementTexture(path.string().c_str(), surface.data()))
+      << "a file that opens says so";
   const Bytes file(c.file.begin(), c.file.end());
   EXPECT_TRUE(surface == c.expected(file, before));
 }
@@ -160,7 +161,7 @@ TEST(TextureFile, FileThatDoesNotOpenLeavesTheSurface) {
   const Bytes before = pattern(kTextureBytes, 1);
   for (const auto& path : {folder.path() / "missing.bmp", folder.path()}) {
     Bytes surface = before;
-    loadReplacementTexture(path.string().c_str(), surface.data());
+    EXPECT_FALSE(loadReplacementTexture(path.string().c_str(), surface.data())) << path;
     EXPECT_TRUE(surface == before) << path;
   }
 }
@@ -204,8 +205,9 @@ TEST_P(RejectedTexture, EndsTheProcessWithTheFormatMessage) {
   EXPECT_EQ(child.boxes[0].buttons, std::vector<std::string>{"OK"});
 #endif
   EXPECT_EQ(child.exitCode, 1) << "the fatal stop reports failure";
-  // The reader never returned, and the termination handlers ran exactly once.
-  EXPECT_EQ(child.output, "termination handler ran\n");
+  // The reader never returned, the termination handlers ran exactly once, and the surface
+  // was never written.
+  EXPECT_EQ(child.output, "termination handler ran, surface kept\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(TextureFile, RejectedTexture, ::testing::ValuesIn(kRejected),
@@ -218,7 +220,8 @@ TEST(TextureFile, ReaderThatReturnsRunsNoFatalStop) {
       testing_support::siblingProgram("texlift_texture_child"), {path.string()});
   EXPECT_TRUE(child.boxes.empty());
   EXPECT_EQ(child.exitCode, 0);
-  EXPECT_EQ(child.output, "surface changed\ntermination handler ran\n");
+  EXPECT_EQ(child.output,
+            "opened, surface changed\ntermination handler ran, surface changed\n");
 }
 
 TEST(DiagnosticLog, AppendsTextVerbatim) {

@@ -11,10 +11,13 @@
 #include "catalogue/texture_catalogue.h"
 
 constexpr std::size_t kCatalogueLineChars = 259;
+// The file is read in blocks of this size.
+constexpr std::size_t kCatalogueBlockBytes = 32768;
 
 struct CatalogueLine {
   char text[kCatalogueLineChars + 1];  // what was read, NUL-terminated
   std::size_t length;                  // characters read, NULs and LF included
+  std::size_t textLength;              // characters before the first NUL, or length
   unsigned lineNumber;                 // line of the file it comes from, from 1
   bool continued;                      // the rest of a line longer than 259 characters
 };
@@ -29,11 +32,10 @@ class CatalogueLineReader {
   bool next(CatalogueLine& line);
 
  private:
-  int rawByte();
-  int character();
+  bool refill();
 
   std::FILE* file_;
-  unsigned char buffer_[8192];
+  unsigned char buffer_[kCatalogueBlockBytes];
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
@@ -47,5 +49,17 @@ enum class CatalogueLineKind {
   noEqualsSign,    // a data line without an equals sign: no file name, no entry
 };
 
-// Reads one line by the catalogue's rules. entry is written only for CatalogueLineKind::entry.
+// Where a data line's key and file name lie in its text. The key is the first keyLength
+// characters from keyStart; the file name runs from nameStart to end.
+struct CatalogueLineParts {
+  std::size_t keyStart;
+  std::size_t keyLength;
+  std::size_t nameStart;
+  std::size_t end;
+};
+
+// Reads one line by the catalogue's rules. parts is written only for CatalogueLineKind::entry.
+CatalogueLineKind splitCatalogueLine(const CatalogueLine& line, CatalogueLineParts& parts);
+
+// The same, as a whole entry. entry is written only for CatalogueLineKind::entry.
 CatalogueLineKind parseCatalogueLine(const CatalogueLine& line, CatalogueEntry& entry);

@@ -1,7 +1,9 @@
 #include "catalogue/texture_catalogue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "catalogue/catalogue_reader.h"
 #include "platform/files.h"
@@ -12,36 +14,91 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+constexpr std::size_t kRecordHead = 2;  // the key's length, where the file name starts
+
 }  // namespace
 
 bool TextureCatalogue::load(const char* path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "rb"));
-  if (!file) return false;
-  CatalogueLineReader reader(file.get());
+  const CatalogueText::Mark oldText = text_.mark();
+  const std::size_t oldCount = starts_.size();
+  try {
+    const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "rb"));
+    if (!file) return false;
+    if (appendFile(file.get())) {
+      indexEntries();
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  // Too large for this process: the catalogue stays as it was.
+  text_.rollBack(oldText);
+  starts_.resize(oldCount);
+  return false;
+}
+
+void TextureCatalogue::indexEntries() {
+  CatalogueIndex index;
+  index.build(static_cast<std::uint32_t>(size()),
+              [this](std::uint32_t entry) { return keyAt(entry); });
+  index_ = std::move(index);
+  // The room left at the end is kept for the next load unless it would take the catalogue
+  // past what a plain array of entries would take.
+  if (memoryBytes() > sizeof(CatalogueEntry) * size()) text_.trim();
+}
+
+// Appends the file's entries; false when they would not fit 32-bit offsets.
+bool TextureCatalogue::appendFile(std::FILE* file) {
+  CatalogueLineReader reader(file);
   CatalogueLine line;
-  CatalogueEntry entry;
+  CatalogueLineParts parts;
   while (reader.next(line)) {
-    if (parseCatalogueLine(line, entry) == CatalogueLineKind::entry) entries_.push_back(entry);
+    if (splitCatalogueLine(line, parts) != CatalogueLineKind::entry) continue;
+    // The key, then the file name from where it goes on past the key (it may start inside).
+    const std::size_t keyEnd = parts.keyStart + parts.keyLength;
+    const std::size_t rest = std::max(keyEnd, parts.nameStart);
+    const std::size_t stored = parts.keyLength + (parts.end - rest);
+    std::uint32_t start;
+    char* record = text_.append(kRecordHead + stored + 1, start);
+    if (record == nullptr) return false;
+    starts_.push_back(start);
+    record[0] = static_cast<char>(parts.keyLength);
+    record[1] = static_cast<char>(std::min(parts.nameStart, keyEnd) - parts.keyStart);
+    std::memcpy(record + kRecordHead, line.text + parts.keyStart, parts.keyLength);
+    std::memcpy(record + kRecordHead + parts.keyLength, line.text + rest, parts.end - rest);
+    record[kRecordHead + stored] = '\0';
   }
   return true;
 }
 
-const CatalogueEntry* TextureCatalogue::firstWithKey(const char* key) const {
-  // Stored keys are zero behind their terminator, so a key padded the same way compares as
-  // one fixed-size block. A key of 20 characters or more equals no stored key.
-  char padded[sizeof(CatalogueEntry::key)] = {};
-  const std::size_t length = strnlen(key, sizeof padded);
-  if (length == sizeof padded) return nullptr;
-  std::memcpy(padded, key, length);
-  for (const CatalogueEntry& entry : entries_) {
-    if (std::memcmp(entry.key, padded, sizeof padded) == 0) return &entry;
-  }
-  return nullptr;
+std::string_view TextureCatalogue::keyAt(std::size_t index) const {
+  const char* record = text_.at(starts_[index]);
+  return {record + kRecordHead, static_cast<std::size_t>(record[0])};
 }
 
-bool TextureCatalogue::contains(const char* key) const { return firstWithKey(key) != nullptr; }
+const char* TextureCatalogue::fileNameAt(std::size_t index) const {
+  const char* record = text_.at(starts_[index]);
+  return record + kRecordHead + record[1];
+}
+
+CatalogueEntry TextureCatalogue::entry(std::size_t index) const {
+  CatalogueEntry entry{};
+  const std::string_view key = keyAt(index);
+  std::memcpy(entry.key, key.data(), key.size());
+  const char* fileName = fileNameAt(index);
+  std::memcpy(entry.fileName, fileName, std::strlen(fileName));
+  return entry;
+}
+
+bool TextureCatalogue::contains(const char* key) const { return fileFor(key) != nullptr; }
 
 const char* TextureCatalogue::fileFor(const char* key) const {
-  const CatalogueEntry* entry = firstWithKey(key);
-  return entry != nullptr ? entry->fileName : nullptr;
+  // A key longer than any stored one is cut where it can no longer match.
+  const std::string_view whole(key, strnlen(key, sizeof(CatalogueEntry::key)));
+  const std::int64_t found =
+      index_.find(whole, [this](std::uint32_t entry) { return keyAt(entry); });
+  return found != CatalogueIndex::kNone ? fileNameAt(static_cast<std::size_t>(found)) : nullptr;
+}
+
+std::size_t TextureCatalogue::memoryBytes() const {
+  return text_.memoryBytes() + starts_.capacity() * sizeof(std::uint32_t) + index_.memoryBytes();
 }

@@ -1,6 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "catalogue/catalogue_index.h"
+#include "catalogue/catalogue_text.h"
 
 // One line of the catalogue: a key and the name of its file inside textures\.
 // Both texts are NUL-terminated and zero behind the terminator.
@@ -10,22 +16,34 @@ struct CatalogueEntry {
 };
 
 // The catalogue in file order. Duplicated keys are kept; a lookup sees the first one.
+// Entries are held packed, each no larger than its own texts, so that the catalogue with its
+// index takes no more room than a plain array of CatalogueEntry would.
 class TextureCatalogue {
  public:
-  // Appends one entry for each data line of the file at path. False only when the file
-  // cannot be opened. Memory running out is not answered here.
+  // Appends one entry for each data line of the file at path. False when the file cannot be
+  // opened or memory runs out; then nothing is appended.
   bool load(const char* path);
 
-  // Keys compare as whole byte strings, case included.
+  // Keys compare as whole byte strings, case included. Neither allocates.
   bool contains(const char* key) const;
   // The file name of the first entry with that key, or null.
   const char* fileFor(const char* key) const;
 
-  std::size_t size() const { return entries_.size(); }
-  const CatalogueEntry& entry(std::size_t index) const { return entries_[index]; }
+  std::size_t size() const { return starts_.size(); }
+  CatalogueEntry entry(std::size_t index) const;
+
+  // Every byte the entries and the index hold.
+  std::size_t memoryBytes() const;
 
  private:
-  const CatalogueEntry* firstWithKey(const char* key) const;
+  std::string_view keyAt(std::size_t index) const;
+  const char* fileNameAt(std::size_t index) const;
+  bool appendFile(std::FILE* file);
+  void indexEntries();
 
-  std::vector<CatalogueEntry> entries_;
+  // Each entry: its key's length, where its file name starts behind the key, then the key's
+  // and the file name's characters (shared where they overlap) and a NUL.
+  CatalogueText text_;
+  std::vector<std::uint32_t> starts_;
+  CatalogueIndex index_;
 };

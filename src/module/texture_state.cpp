@@ -18,6 +18,6 @@ std::uint32_t TextureState::textureFingerprint(const void* words,
   return ::textureFingerprint(words, byteCount);
 }
 
-void TextureState::loadReplacementTexture(const char* path, void* pixels) noexcept {
-  ::loadReplacementTexture(path, pixels);
+bool TextureState::loadReplacementTexture(const char* path, void* pixels) noexcept {
+  return ::loadReplacementTexture(path, pixels);
 }

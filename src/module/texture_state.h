@@ -15,7 +15,8 @@ class TextureState {
   TextureState& operator=(const TextureState&) = delete;
 
   static std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noexcept;
-  static void loadReplacementTexture(const char* path, void* pixels) noexcept;
+  // False, the surface untouched, when the file does not open.
+  static bool loadReplacementTexture(const char* path, void* pixels) noexcept;
 
   LockRegistry lockRegistry;
   TextureCatalogue catalogue;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "module/texture_state.h"
-#include "platform/files.h"
 #include "platform/gdi.h"
 #include "replace/dump_log.h"
 #include "replace/fingerprint.h"
@@ -73,13 +72,6 @@ bool replacementPath(const char* fileName, char (&path)[kPathSize]) {
   return true;
 }
 
-bool fileOpens(const char* path) {
-  std::FILE* file = platform::openFile(path, "rt");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
 // Packed 16-bit rows are enlarged in software, which gives GDI's own bytes for a 4x
 // SRCCOPY at a fraction of its cost. Any other layout goes to GDI, within the surface's
 // own device context; where GDI cannot (no device context, or a blit refused on a locked
@@ -106,13 +98,11 @@ void renewPixels(const LockRecord& record) {
     stretchCorner(record);
     return;
   }
+  // The reader's own open is the test that the file is there: one open, not two.
   char path[kPathSize];
-  if (replacementPath(fileName, path) && fileOpens(path)) {
-    TextureState::loadReplacementTexture(path, record.pixels);
-    noteOutcome(key, TextureOutcome::replaced);
-  } else {
-    noteOutcome(key, TextureOutcome::kept);
-  }
+  const bool replaced =
+      replacementPath(fileName, path) && TextureState::loadReplacementTexture(path, record.pixels);
+  noteOutcome(key, replaced ? TextureOutcome::replaced : TextureOutcome::kept);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "replace/texture_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -15,15 +14,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-struct MemoryReleaser {
-  void operator()(unsigned char* memory) const { std::free(memory); }
-};
-
 constexpr std::size_t kCompressionAt = 30;
 constexpr std::size_t kBitCountAt = 28;
 constexpr std::size_t kWidthAt = 18;
 constexpr std::size_t kHeightAt = 22;
-constexpr std::size_t kMaskBytes = kTexturePixelOffset - kTextureHeaderBytes;
 
 std::int32_t read32(const unsigned char* bytes) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
@@ -83,23 +77,20 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexce
   write32(header + 66, 0x8000);
 }
 
-void loadReplacementTexture(const char* path, void* pixels) noexcept {
-  const std::unique_ptr<unsigned char, MemoryReleaser> buffer(
-      static_cast<unsigned char*>(std::malloc(kTextureBytes)));
-  if (!buffer) return;
-  File file(platform::openFile(path, "rb"));
-  if (!file) return;
-
-  unsigned char header[kTextureHeaderBytes];
-  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
+bool loadReplacementTexture(const char* path, void* pixels) noexcept {
+  std::FILE* file = platform::openFile(path, "rb");
+  if (file == nullptr) return false;
+  unsigned char header[kTexturePixelOffset];
+  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file);
   if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
+    std::fclose(file);  // by hand: the fatal stop does not return here
     fatalStop(kWrongFormatMessage);
   }
-  unsigned char masks[kMaskBytes];
-  if (std::fread(masks, 1, sizeof masks, file.get()) != sizeof masks) return;
-  const std::size_t pixelBytes = std::fread(buffer.get(), 1, kTextureBytes, file.get());
-  file.reset();
-  std::memcpy(pixels, buffer.get(), pixelBytes);
+  // Straight into the surface, now that the header has passed: the read writes only what the
+  // file holds, so the surface keeps whatever a short file does not cover.
+  std::fread(pixels, 1, kTextureBytes, file);
+  std::fclose(file);
+  return true;
 }
 
 void dumpTexture(const char* path, const void* pixels) noexcept {

@@ -28,11 +28,11 @@ TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t b
 // The 70 bytes that dumpTexture writes in front of the pixels: 1-5-5-5 masks declared.
 void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexcept;
 
-// Copies the file's pixel area over the kTextureBytes at pixels. A file that does not open,
-// or no memory for the working buffer, leaves the surface alone; a wrong header ends the
-// process with kWrongFormatMessage. Surface bytes that a short file does not hold keep what
-// they held.
-void loadReplacementTexture(const char* path, void* pixels) noexcept;
+// Copies the file's pixel area over the kTextureBytes at pixels; false, and the surface left
+// alone, when the file does not open, so that a caller needs no test of its own first. A
+// wrong header ends the process with kWrongFormatMessage, the surface untouched. Surface
+// bytes that a short file does not hold keep what they held. Safe on several threads at once.
+bool loadReplacementTexture(const char* path, void* pixels) noexcept;
 
 // Writes the kTextureBytes at pixels as a texture file; a path that cannot be created
 // writes nothing.

@@ -1,10 +1,11 @@
 // Any bytes as config.cfg: the module's catalogue must hold exactly the entries of a second,
-// plain reading of the same rules.
+// plain reading of the same rules, and its lookups give the first of them with a key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t k = std::strlen(entry.fileName); k < sizeof entry.fileName; ++k) {
       if (entry.fileName[k] != '\0') std::abort();
+    }
+  }
+
+  // Every key and a near miss of each, against the first entry in file order with that key.
+  std::unordered_map<std::string, std::string> first;
+  for (const Entry& entry : expected) first.emplace(entry.key, entry.fileName);
+  for (const Entry& entry : expected) {
+    for (const std::string& key : {entry.key, entry.key + "0", entry.key.substr(1)}) {
+      const auto found = first.find(key);
+      const char* answer = catalogue.fileFor(key.c_str());
+      const bool agrees = found == first.end() ? answer == nullptr
+                                               : answer != nullptr && found->second == answer;
+      if (!agrees || catalogue.contains(key.c_str()) != (found != first.end())) {
+        std::fprintf(stderr, "lookup of '%s' gives %s\n", key.c_str(), answer ? answer : "none");
+        std::abort();
+      }
     }
   }
   return 0;

@@ -1,5 +1,6 @@
 // texlift_texture_child FILE: reads FILE as a replacement texture into a surface-sized buffer
-// and tells what became of the buffer; every termination handler says that it ran.
+// and tells what became of the buffer; every termination handler says that it ran, and what
+// the buffer held by then.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +10,22 @@
 
 namespace {
 
-void sayTerminated() { std::printf("termination handler ran\n"); }
+constexpr unsigned char kBefore = 0xAB;
+std::vector<unsigned char> surface(kTextureBytes, kBefore);
+
+const char* surfaceState() {
+  return surface == std::vector<unsigned char>(kTextureBytes, kBefore) ? "surface kept"
+                                                                        : "surface changed";
+}
+
+void sayTerminated() { std::printf("termination handler ran, %s\n", surfaceState()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::atexit(sayTerminated);
-  std::vector<unsigned char> surface(kTextureBytes, 0xAB);
-  loadReplacementTexture(argv[1], surface.data());
-  const bool kept = surface == std::vector<unsigned char>(kTextureBytes, 0xAB);
-  std::printf("%s\n", kept ? "surface kept" : "surface changed");
+  const bool opened = loadReplacementTexture(argv[1], surface.data());
+  std::printf("%s, %s\n", opened ? "opened" : "did not open", surfaceState());
   return 0;
 }
