@@ -3,10 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "floors.h"

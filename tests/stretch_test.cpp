@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "pictures.h"
+#include "random_surface.h"
 #include "replace/stretch.h"
-#include "replace/texture_constants.h"
 
 namespace {
 
 using Pixels = std::vector<unsigned char>;
-
-Pixels randomSurface(unsigned seed) {
-  std::mt19937 random(seed);
-  Pixels surface(kTextureBytes);
-  for (unsigned char& byte : surface) byte = static_cast<unsigned char>(random());
-  return surface;
-}
+using testing_support::randomSurface;
 
 // In place, over whatever the rest of the surface held: every pixel of the corner 4x4, and
 // nothing of the old surface left.

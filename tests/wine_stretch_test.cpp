@@ -5,9 +5,9 @@
 #include <ddraw.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "random_surface.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
 
@@ -85,16 +85,9 @@ class WineStretch : public ::testing::TestWithParam<PixelFormat> {
   IDirectDraw* directDraw_ = nullptr;
 };
 
-Pixels randomPixels(unsigned seed) {
-  std::mt19937 random(seed);
-  Pixels pixels(kTextureBytes);
-  for (unsigned char& byte : pixels) byte = static_cast<unsigned char>(random());
-  return pixels;
-}
-
 TEST_P(WineStretch, SoftwareEnlargementGivesGdisBytes) {
   for (const unsigned seed : {7u, 8u}) {
-    const Pixels before = randomPixels(seed);
+    const Pixels before = testing_support::randomSurface(seed);
     // The handler's GDI road: the surface's own device context, while it is locked.
     const Pixels byGdi = enlarged(before, [](IDirectDrawSurface* surface, void*) {
       HDC dc = nullptr;
