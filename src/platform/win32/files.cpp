@@ -27,11 +27,9 @@ std::FILE* openFile(const char* path, const char* mode) {
   if (namesDosDevice(path)) return nullptr;
   std::FILE* file = std::fopen(path, mode);
   if (file == nullptr) return nullptr;
+  // A directory never opens as a file here; what did open may still be a device or a pipe.
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
     std::fclose(file);
     return nullptr;
   }
