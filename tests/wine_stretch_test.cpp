@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "case_name.h"
 #include "random_surface.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
@@ -19,6 +20,7 @@ struct PixelFormat {
   const char* name;
   DWORD red, green, blue;
 };
+TEXLIFT_PRINTS_AS_NAME(PixelFormat)
 
 class WineStretch : public ::testing::TestWithParam<PixelFormat> {
  protected:
@@ -113,6 +115,6 @@ TEST_P(WineStretch, SoftwareEnlargementGivesGdisBytes) {
 INSTANTIATE_TEST_SUITE_P(Wine, WineStretch,
                          ::testing::Values(PixelFormat{"x1r5g5b5", 0x7C00, 0x03E0, 0x001F},
                                            PixelFormat{"r5g6b5", 0xF800, 0x07E0, 0x001F}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testing_support::CaseName());
 
 }  // namespace
