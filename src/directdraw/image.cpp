@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/loader.h"
+#include "platform/interception.h"
 
 namespace directdraw {
 namespace {

@@ -1,6 +1,4 @@
 #pragma once
-#include <cstddef>
-
 namespace platform {
 
 // The base of a module already loaded in the process, or null; never loads one.
@@ -8,9 +6,6 @@ void* loadedModule(const char* name);
 
 // A routine that a loaded module exports by name, or null.
 void* exportedRoutine(void* module, const char* name);
-
-// How many of the size bytes from address on can be read, counted from address.
-std::size_t readableBytes(const void* address, std::size_t size);
 
 // Stops thread attach and detach notifications to the module.
 void disableThreadNotifications(void* instance);

@@ -30,7 +30,4 @@ void answerInterfaces(InterfaceAnswer answer);
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
 
-// How many times pinModule was called.
-int pinCalls();
-
 }  // namespace platform::host

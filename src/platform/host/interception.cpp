@@ -16,6 +16,9 @@ void installInterception(void* target, void* handler, void** slot) {
   *slot = nullptr;
 }
 
+// The host's test images are plain memory.
+std::size_t readableBytes(const void*, std::size_t size) { return size; }
+
 namespace host {
 
 void setInstaller(Installer installer) { currentInstaller = installer; }

@@ -12,7 +12,6 @@ void* moduleBase = nullptr;
 int notificationCalls = 0;
 void* notificationInstance = nullptr;
 const host::Export* exports = nullptr;
-int pins = 0;
 
 }  // namespace
 
@@ -28,15 +27,12 @@ void* exportedRoutine(void* module, const char* name) {
   return nullptr;
 }
 
-// The host's test images are plain memory.
-std::size_t readableBytes(const void*, std::size_t size) { return size; }
-
 void disableThreadNotifications(void* instance) {
   ++notificationCalls;
   notificationInstance = instance;
 }
 
-void pinModule(const void*) { ++pins; }
+void pinModule(const void*) {}
 
 namespace host {
 
@@ -48,7 +44,6 @@ void setLoadedModule(const char* name, void* base, const Export* moduleExports) 
 
 int threadNotificationCalls() { return notificationCalls; }
 void* lastThreadNotificationInstance() { return notificationInstance; }
-int pinCalls() { return pins; }
 
 }  // namespace host
 }  // namespace platform
