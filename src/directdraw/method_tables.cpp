@@ -15,16 +15,14 @@ const void* tableOf(void* object) { return *static_cast<const void* const*>(obje
 // one of them needs no questions.
 class LearnedTables {
  public:
-  bool known(const void* table) {
+  // True the first time a table is seen, and then never again.
+  bool firstSight(const void* table) {
     const platform::SpinGuard held(guard_);
     for (int i = 0; i < count_; ++i) {
-      if (tables_[i] == table) return true;
+      if (tables_[i] == table) return false;
     }
-    return false;
-  }
-  void add(const void* table) {
-    const platform::SpinGuard held(guard_);
     if (count_ < kMost) tables_[count_++] = table;
+    return true;
   }
 
  private:
@@ -51,8 +49,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
 }  // namespace
 
 void learnDirectDraw(void* object, bool isDirectDraw) {
-  if (object == nullptr || learned.known(tableOf(object))) return;
-  learned.add(tableOf(object));
+  if (object == nullptr || !learned.firstSight(tableOf(object))) return;
   const auto learn = [](void* version) {
     interceptCreateSurface(method(version, kCreateSurfaceSlot));
   };
@@ -61,8 +58,7 @@ void learnDirectDraw(void* object, bool isDirectDraw) {
 }
 
 void learnSurface(void* surface) {
-  if (surface == nullptr || learned.known(tableOf(surface))) return;
-  learned.add(tableOf(surface));
+  if (surface == nullptr || !learned.firstSight(tableOf(surface))) return;
   const auto learn = [](void* version) {
     interceptLock(method(version, kLockSlot));
     interceptUnlock(method(version, kUnlockSlot));
