@@ -1,7 +1,7 @@
 #include "directdraw/creation.h"
 
 #include "directdraw/method_tables.h"
-#include "directdraw/outermost.h"
+#include "platform/outermost.h"
 #include "platform/com.h"
 #include "platform/directdraw.h"
 #include "platform/interception.h"
@@ -35,7 +35,7 @@ void learnCreated(HRESULT result, void** created, bool isDirectDraw) {
 
 HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
                                              IUnknown* outer) noexcept {
-  const Outermost outermost;
+  const platform::Outermost outermost;
   const HRESULT result = directDrawCreate(driver, created, outer);
   if (outermost) learnCreated(result, created, true);
   return result;
@@ -43,7 +43,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
 
 HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
                                                const void* wanted, IUnknown* outer) noexcept {
-  const Outermost outermost;
+  const platform::Outermost outermost;
   const HRESULT result = directDrawCreateEx(driver, created, wanted, outer);
   if (outermost) learnCreated(result, created, true);
   return result;
@@ -52,7 +52,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
 // COM creation makes the object uninitialised; its method tables are already its own.
 HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const void* wanted,
                                            void** created) noexcept {
-  const Outermost outermost;
+  const platform::Outermost outermost;
   // Installed while the game runs, maybe on another thread.
   const CreateInstanceMethod original = __atomic_load_n(&createInstance, __ATOMIC_ACQUIRE);
   const HRESULT result = original(factory, outer, wanted, created);

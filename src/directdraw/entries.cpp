@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "directdraw/method_tables.h"
-#include "directdraw/outermost.h"
+#include "platform/outermost.h"
 #include "platform/interception.h"
 #include "platform/threads.h"
 #include "replace/handlers.h"
@@ -28,6 +28,9 @@ Function originalOf(const Routines<Function>& routines, int n) {
 Routines<CreateSurfaceMethod> createSurfaces;
 Routines<LockMethod> locks;
 Routines<UnlockMethod> unlocks;
+Routines<ReleaseMethod> releases;
+Routines<BltMethod> blts;
+Routines<BltFastMethod> bltFasts;
 platform::SpinLock installing;
 
 template <int N>
@@ -35,7 +38,7 @@ HRESULT TEXLIFT_METHOD createSurfaceEntry(IDirectDraw* directDraw, DDSURFACEDESC
                                           IDirectDrawSurface** surface,
                                           IUnknown* outer) noexcept {
   const CreateSurfaceMethod original = originalOf(createSurfaces, N);
-  const Outermost outermost;
+  const platform::Outermost outermost;
   if (!outermost) return original(directDraw, description, surface, outer);
   const HRESULT result = handleCreateSurface(original, directDraw, description, surface, outer);
   // The first surface of each kind shows the surface method tables.
@@ -48,7 +51,7 @@ HRESULT TEXLIFT_METHOD lockEntry(IDirectDrawSurface* surface, RECT* rectangle,
                                  DDSURFACEDESC* description, DWORD flags,
                                  HANDLE event) noexcept {
   const LockMethod original = originalOf(locks, N);
-  const Outermost outermost;
+  const platform::Outermost outermost;
   if (!outermost) return original(surface, rectangle, description, flags, event);
   return handleLock(original, surface, rectangle, description, flags, event);
 }
@@ -56,9 +59,37 @@ HRESULT TEXLIFT_METHOD lockEntry(IDirectDrawSurface* surface, RECT* rectangle,
 template <int N>
 HRESULT TEXLIFT_METHOD unlockEntry(IDirectDrawSurface* surface, void* rectangle) noexcept {
   const UnlockMethod original = originalOf(unlocks, N);
-  const Outermost outermost;
+  const platform::Outermost outermost;
   if (!outermost) return original(surface, rectangle);
   return handleUnlock(original, surface, rectangle);
+}
+
+template <int N>
+ULONG TEXLIFT_METHOD releaseEntry(IDirectDrawSurface* surface) noexcept {
+  const ReleaseMethod original = originalOf(releases, N);
+  const platform::Outermost outermost;
+  if (!outermost) return original(surface);
+  return handleRelease(original, surface);
+}
+
+template <int N>
+HRESULT TEXLIFT_METHOD bltEntry(IDirectDrawSurface* target, RECT* targetRectangle,
+                                IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
+                                void* effects) noexcept {
+  const BltMethod original = originalOf(blts, N);
+  const platform::Outermost outermost;
+  if (!outermost) return original(target, targetRectangle, source, sourceRectangle, flags, effects);
+  return handleBlt(original, target, targetRectangle, source, sourceRectangle, flags, effects);
+}
+
+template <int N>
+HRESULT TEXLIFT_METHOD bltFastEntry(IDirectDrawSurface* target, DWORD x, DWORD y,
+                                    IDirectDrawSurface* source, RECT* sourceRectangle,
+                                    DWORD flags) noexcept {
+  const BltFastMethod original = originalOf(bltFasts, N);
+  const platform::Outermost outermost;
+  if (!outermost) return original(target, x, y, source, sourceRectangle, flags);
+  return handleBltFast(original, target, x, y, source, sourceRectangle, flags);
 }
 
 template <int... N>
@@ -75,10 +106,41 @@ constexpr std::array<UnlockMethod, sizeof...(N)> unlockEntries(std::integer_sequ
   return {&unlockEntry<N>...};
 }
 
+template <int... N>
+constexpr std::array<ReleaseMethod, sizeof...(N)> releaseEntries(std::integer_sequence<int, N...>) {
+  return {&releaseEntry<N>...};
+}
+template <int... N>
+constexpr std::array<BltMethod, sizeof...(N)> bltEntries(std::integer_sequence<int, N...>) {
+  return {&bltEntry<N>...};
+}
+template <int... N>
+constexpr std::array<BltFastMethod, sizeof...(N)> bltFastEntries(std::integer_sequence<int, N...>) {
+  return {&bltFastEntry<N>...};
+}
+
 using Slots = std::make_integer_sequence<int, kRoutinesPerMethod>;
 constexpr auto kCreateSurfaceEntries = createSurfaceEntries(Slots{});
 constexpr auto kLockEntries = lockEntries(Slots{});
 constexpr auto kUnlockEntries = unlockEntries(Slots{});
+constexpr auto kReleaseEntries = releaseEntries(Slots{});
+constexpr auto kBltEntries = bltEntries(Slots{});
+constexpr auto kBltFastEntries = bltFastEntries(Slots{});
+
+template <class Function>
+bool holds(const Routines<Function>& routines, const void* routine) {
+  for (int i = 0; i < routines.count; ++i) {
+    if (routines.routines[i] == routine) return true;
+  }
+  return false;
+}
+
+// A DirectDraw may fill the places of methods it does not have with one routine; that
+// routine is never taken for a second method.
+bool takenByAnother(const void* routine) {
+  return holds(createSurfaces, routine) || holds(locks, routine) || holds(unlocks, routine) ||
+         holds(releases, routine) || holds(blts, routine) || holds(bltFasts, routine);
+}
 
 template <class Function>
 bool intercept(Routines<Function>& routines,
@@ -86,10 +148,8 @@ bool intercept(Routines<Function>& routines,
                void* routine) {
   if (routine == nullptr) return false;
   const platform::SpinGuard held(installing);
-  for (int i = 0; i < routines.count; ++i) {
-    if (routines.routines[i] == routine) return true;
-  }
-  if (routines.count == kRoutinesPerMethod) return false;
+  if (holds(routines, routine)) return true;
+  if (takenByAnother(routine) || routines.count == kRoutinesPerMethod) return false;
   const int n = routines.count;
   // The kit stores the trampoline before the jump can lead to the entry. A routine it
   // refuses is remembered too, so that it is not tried again at every creation.
@@ -109,6 +169,9 @@ bool interceptLock(void* routine) { return intercept(locks, kLockEntries, routin
 bool interceptUnlock(void* routine) {
   return intercept(unlocks, kUnlockEntries, routine);
 }
+bool interceptRelease(void* routine) { return intercept(releases, kReleaseEntries, routine); }
+bool interceptBlt(void* routine) { return intercept(blts, kBltEntries, routine); }
+bool interceptBltFast(void* routine) { return intercept(bltFasts, kBltFastEntries, routine); }
 
 int interceptedRoutines(Method method) {
   const platform::SpinGuard held(installing);
@@ -121,6 +184,9 @@ int interceptedRoutines(Method method) {
     case Method::createSurface: return working(createSurfaces);
     case Method::lock: return working(locks);
     case Method::unlock: return working(unlocks);
+    case Method::release: return working(releases);
+    case Method::blt: return working(blts);
+    case Method::bltFast: return working(bltFasts);
   }
   return 0;
 }

@@ -9,12 +9,15 @@ namespace directdraw {
 // interface versions, surfaces 5; a routine past these is left alone.
 constexpr int kRoutinesPerMethod = 8;
 
-enum class Method { createSurface, lock, unlock };
+enum class Method { createSurface, lock, unlock, release, blt, bltFast };
 
 // Intercepts the routine, unless it already is; false when it cannot be.
 bool interceptCreateSurface(void* routine);
 bool interceptLock(void* routine);
 bool interceptUnlock(void* routine);
+bool interceptRelease(void* routine);
+bool interceptBlt(void* routine);
+bool interceptBltFast(void* routine);
 
 // How many distinct routines of the method are intercepted and working now.
 int interceptedRoutines(Method method);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "directdraw/entries.h"
+#include "platform/directdraw.h"
 #include "platform/threads.h"
 
 namespace directdraw {
@@ -57,11 +58,16 @@ void learnDirectDraw(void* object, bool isDirectDraw) {
   eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), learn);
 }
 
-void learnSurface(void* surface) {
+void learnSurface(void* surface, SurfaceMethods methods) {
   if (surface == nullptr || !learned.firstSight(tableOf(surface))) return;
-  const auto learn = [](void* version) {
-    interceptLock(method(version, kLockSlot));
-    interceptUnlock(method(version, kUnlockSlot));
+  const auto learn = [methods](void* version) {
+    if (methods == SurfaceMethods::all) {
+      interceptLock(method(version, kLockSlot));
+      interceptUnlock(method(version, kUnlockSlot));
+    }
+    interceptRelease(method(version, platform::kReleaseSlot));
+    interceptBlt(method(version, platform::kBltSlot));
+    interceptBltFast(method(version, platform::kBltFastSlot));
   };
   learn(surface);
   eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);

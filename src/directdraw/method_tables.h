@@ -24,8 +24,10 @@ constexpr platform::Interface kSurfaceVersions[] = {
 // of the object's own table when it is a DirectDraw interface itself (as DirectDrawCreate
 // and DirectDrawCreateEx give), not only some interface of the object (as COM may).
 void learnDirectDraw(void* object, bool isDirectDraw);
-// Intercepts Lock and Unlock of the surface's own table and of every surface interface
-// version the surface answers to.
-void learnSurface(void* surface);
+// Intercepts Lock, Unlock, Release, Blt and BltFast of the surface's own table and of every
+// surface interface version the surface answers to; on the build of the fixed offsets,
+// where Lock and Unlock are patched there, the other three only.
+enum class SurfaceMethods { all, besidesLocks };
+void learnSurface(void* surface, SurfaceMethods methods = SurfaceMethods::all);
 
 }  // namespace directdraw

@@ -2,6 +2,7 @@
 
 #include "directdraw/build_check.h"
 #include "directdraw/creation.h"
+#include "directdraw/method_tables.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
 #include "replace/handlers.h"
@@ -26,6 +27,9 @@ void installInterceptions() {
     directdraw::interceptCreation(ddraw);
     return;
   }
+  learnSurfaceMethods = [](IDirectDrawSurface* surface) {
+    directdraw::learnSurface(surface, directdraw::SurfaceMethods::besidesLocks);
+  };
   for (const InterceptionPoint& point : kInterceptionTable) {
     // Asked again for each row.
     auto* base = static_cast<std::uint8_t*>(platform::loadedModule("ddraw.dll"));

@@ -18,6 +18,7 @@ std::uint32_t TextureState::textureFingerprint(const void* words,
   return ::textureFingerprint(words, byteCount);
 }
 
-bool TextureState::loadReplacementTexture(const char* path, void* pixels) noexcept {
-  return ::loadReplacementTexture(path, pixels);
+bool TextureState::loadReplacementTexture(const char* path, void* pixels,
+                                          bool* whole) noexcept {
+  return ::loadReplacementTexture(path, pixels, whole);
 }

@@ -3,6 +3,8 @@
 
 #include "catalogue/texture_catalogue.h"
 #include "replace/lock_registry.h"
+#include "replace/output_cache.h"
+#include "replace/surface_memory.h"
 
 // Everything of the module that outlives one call. Its members go in reverse order: the
 // catalogue first, then the lock registry, whose records are dropped without a call to
@@ -16,10 +18,14 @@ class TextureState {
 
   static std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noexcept;
   // False, the surface untouched, when the file does not open.
-  static bool loadReplacementTexture(const char* path, void* pixels) noexcept;
+  static bool loadReplacementTexture(const char* path, void* pixels,
+                                     bool* whole = nullptr) noexcept;
 
   LockRegistry lockRegistry;
   TextureCatalogue catalogue;
+  // What is known of live surfaces beyond one lock, and of what each key was made into.
+  SurfaceMemory surfaces;
+  OutputCache outputs;
 };
 
 // The one instance: the module's global object, built before its interceptions exist.

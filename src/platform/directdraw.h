@@ -16,6 +16,7 @@
 
 using HRESULT = std::int32_t;
 using DWORD = std::uint32_t;
+using ULONG = std::uint32_t;
 using LONG = std::int32_t;
 using BOOL = int;
 using HANDLE = void*;
@@ -81,13 +82,23 @@ constexpr HRESULT DD_OK = 0;
 constexpr HRESULT DDERR_GENERIC = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AEu);
 constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x887600DCu);
 constexpr DWORD DDLOCK_WAIT = 0x1;
 constexpr DWORD DDLOCK_READONLY = 0x10;
 constexpr DWORD DDLOCK_WRITEONLY = 0x20;
+constexpr DWORD DDSD_CAPS = 0x1;
 constexpr DWORD DDSD_HEIGHT = 0x2;
 constexpr DWORD DDSD_WIDTH = 0x4;
 constexpr DWORD DDSD_PITCH = 0x8;
 constexpr DWORD DDSD_PIXELFORMAT = 0x1000;
+constexpr DWORD DDSD_MIPMAPCOUNT = 0x20000;
+constexpr DWORD DDSCAPS_COMPLEX = 0x8;
+constexpr DWORD DDSCAPS_TEXTURE = 0x1000;
+constexpr DWORD DDSCAPS_MIPMAP = 0x400000;
+constexpr DWORD DDPF_ALPHAPIXELS = 0x1;
+constexpr DWORD DDPF_RGB = 0x40;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -101,13 +112,27 @@ constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 namespace platform {
 
 // Surface methods the handlers call, by their place in the surface's method table.
+constexpr int kReleaseSlot = 2;
+constexpr int kBltSlot = 5;
+constexpr int kBltFastSlot = 7;
+constexpr int kGetAttachedSurfaceSlot = 12;
 constexpr int kGetDCSlot = 17;
 constexpr int kGetSurfaceDescSlot = 22;
+constexpr int kLockSlot = 25;
 constexpr int kReleaseDCSlot = 26;
+constexpr int kUnlockSlot = 32;
 
 using SurfaceGetDC = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC*);
 using SurfaceReleaseDC = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC);
 using SurfaceGetSurfaceDesc = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DDSURFACEDESC*);
+using SurfaceLock = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, RECT*, DDSURFACEDESC*, DWORD,
+                                             HANDLE);
+using SurfaceUnlock = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, void*);
+using SurfaceRelease = ULONG(TEXLIFT_METHOD*)(IDirectDrawSurface*);
+// The caps are DDSCAPS for surface 1 to 3 and DDSCAPS2 for 4 and 7, whose first word is the
+// same; the module always passes four words.
+using SurfaceGetAttachedSurface = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD*,
+                                                           IDirectDrawSurface**);
 
 // A description to be filled in by the surface, of the size its interface version takes:
 // DDSURFACEDESC2 (124 bytes) for surface 4 and 7, whose first 108 bytes are laid out as
@@ -141,6 +166,31 @@ inline HRESULT surfaceGetDC(IDirectDrawSurface* surface, HDC* dc) {
 inline HRESULT surfaceGetDesc(IDirectDrawSurface* surface, DDSURFACEDESC* description) {
   return reinterpret_cast<SurfaceGetSurfaceDesc>(surfaceMethod(surface, kGetSurfaceDescSlot))(
       surface, description);
+}
+
+// The module's own calls of a surface's Lock and Unlock, made from inside an intercepted
+// routine, reach DirectDraw's own code unhandled.
+inline HRESULT surfaceLock(IDirectDrawSurface* surface, DDSURFACEDESC* description,
+                           DWORD flags) {
+  return reinterpret_cast<SurfaceLock>(surfaceMethod(surface, kLockSlot))(
+      surface, nullptr, description, flags, nullptr);
+}
+
+inline HRESULT surfaceUnlock(IDirectDrawSurface* surface) {
+  return reinterpret_cast<SurfaceUnlock>(surfaceMethod(surface, kUnlockSlot))(surface, nullptr);
+}
+
+inline ULONG surfaceRelease(IDirectDrawSurface* surface) {
+  return reinterpret_cast<SurfaceRelease>(surfaceMethod(surface, kReleaseSlot))(surface);
+}
+
+// The next smaller level of a mipmap chain, with a reference taken, or null.
+inline IDirectDrawSurface* surfaceNextLevel(IDirectDrawSurface* surface) {
+  DWORD caps[4] = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
+  IDirectDrawSurface* level = nullptr;
+  const HRESULT result = reinterpret_cast<SurfaceGetAttachedSurface>(
+      surfaceMethod(surface, kGetAttachedSurfaceSlot))(surface, caps, &level);
+  return SUCCEEDED(result) ? level : nullptr;
 }
 
 inline HRESULT surfaceReleaseDC(IDirectDrawSurface* surface, HDC dc) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "replace/fingerprint_step.h"
+#include "replace/texture_constants.h"
 
 namespace {
 
@@ -62,6 +63,56 @@ std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noex
   const std::int32_t wordCount = byteCount / 4;
   if (wordCount < 2) return h;
   return mixWords(h, bytes + 4, bytes + 4 * static_cast<std::size_t>(wordCount));
+}
+
+namespace {
+
+constexpr std::uint32_t step(std::uint32_t h, std::uint32_t word) {
+  return (word + (h >> 29) + (h >> 17)) ^ (h << 3);
+}
+
+constexpr int kRowWords = kTexturePitch / 4;
+constexpr int kCornerWords = kSourceSide * 2 / 4;  // of a row
+
+}  // namespace
+
+TextureFingerprints textureFingerprints(const void* pixels) noexcept {
+  const auto* bytes = static_cast<const unsigned char*>(pixels);
+  TextureFingerprints f{};
+  for (int row = 0; row < kTextureSide; ++row) {
+    const unsigned char* words = bytes + row * kTexturePitch;
+    const int corner = row < kSourceSide ? kCornerWords : 0;
+    int i = 0;
+    if (row == 0) {
+      // Word 0 is the start value of each chain.
+      const std::uint32_t first = wordAt(words);
+      f = {first, first, 0};
+      i = 1;
+    }
+    for (; i < corner; ++i) {
+      const std::uint32_t w = wordAt(words + 4 * i);
+      f = {step(f.all, w), step(f.corner, w), step(f.outside, 0)};
+    }
+    for (; i < kRowWords; ++i) {
+      const std::uint32_t w = wordAt(words + 4 * i);
+      f = {step(f.all, w), step(f.corner, 0), step(f.outside, w)};
+    }
+  }
+  return f;
+}
+
+std::uint32_t cornerFingerprint(const void* pixels) noexcept {
+  const auto* bytes = static_cast<const unsigned char*>(pixels);
+  std::uint32_t h = wordAt(bytes);
+  for (int row = 0; row < kTextureSide; ++row) {
+    const unsigned char* words = bytes + row * kTexturePitch;
+    int i = row == 0 ? 1 : 0;
+    if (row < kSourceSide) {
+      for (; i < kCornerWords; ++i) h = step(h, wordAt(words + 4 * i));
+    }
+    for (; i < kRowWords; ++i) h = step(h, 0);
+  }
+  return h;
 }
 
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept {

@@ -11,3 +11,17 @@ std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noex
 // prints it, in a zero-filled buffer the size of a catalogue key.
 constexpr int kKeyTextSize = 20;
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept;
+
+// Three fingerprints of one 1024x1024 surface of 16-bit pixels in rows of 2,048 bytes, in
+// one pass: of all of it; of the game's 256x256 corner with every other word taken as zero,
+// which is the key the corner has on a fresh, zero-filled surface; and of everything but the
+// corner, the corner's words taken as zero.
+struct TextureFingerprints {
+  std::uint32_t all;
+  std::uint32_t corner;
+  std::uint32_t outside;
+};
+TextureFingerprints textureFingerprints(const void* pixels) noexcept;
+
+// The corner's key as on a fresh surface, reading the corner only.
+std::uint32_t cornerFingerprint(const void* pixels) noexcept;

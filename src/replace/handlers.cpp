@@ -5,8 +5,12 @@
 
 #include "module/texture_state.h"
 #include "platform/gdi.h"
+#include "platform/outermost.h"
+#include "replace/address_reserve.h"
 #include "replace/dump_log.h"
 #include "replace/fingerprint.h"
+#include "replace/mip_levels.h"
+#include "replace/player_notes.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"
@@ -14,6 +18,7 @@
 CreateSurfaceMethod createSurfaceTrampoline = nullptr;
 LockMethod lockTrampoline = nullptr;
 UnlockMethod unlockTrampoline = nullptr;
+void (*learnSurfaceMethods)(IDirectDrawSurface* surface) = nullptr;
 
 namespace {
 
@@ -57,7 +62,26 @@ bool recordOf(HRESULT result, IDirectDrawSurface* surface, const RECT* rectangle
   LONG pitch = 0;
   if (!pixelLayout(surface, *description, bits, pitch)) return false;
   if (bits < 16 || pitch < kTexturePitch) return false;
-  record = {surface, description->lpSurface, bits == 16 && pitch == kTexturePitch};
+  record = {surface, description->lpSurface, bits == 16 && pitch == kTexturePitch, pitch};
+  return true;
+}
+
+// A whole lock of a smaller level of an enlarged chain, to be made again from the level
+// above once the game has drawn into it.
+bool levelRecordOf(HRESULT result, IDirectDrawSurface* surface, const RECT* rectangle,
+                   const DDSURFACEDESC* description, DWORD flags, const SurfaceFacts& facts,
+                   LockRecord& record) {
+  if (!SUCCEEDED(result) || description == nullptr || (flags & DDLOCK_READONLY) != 0) {
+    return false;
+  }
+  if (facts.top == nullptr || rectangle != nullptr || description->lpSurface == nullptr) {
+    return false;
+  }
+  if (description->dwWidth != static_cast<DWORD>(facts.side) ||
+      description->dwHeight != static_cast<DWORD>(facts.side)) {
+    return false;
+  }
+  record = {surface, description->lpSurface, false, description->lPitch, true};
   return true;
 }
 
@@ -89,20 +113,261 @@ void stretchCorner(const LockRecord& record) {
   if (dc == nullptr || !stretched) enlargeCorner(record.pixels);
 }
 
-void renewPixels(const LockRecord& record) {
+// Replaces, keeps or stretches the picture by its key. Made is false when the pixels are
+// still the game's own (kept); whole, when what was made depends on the key alone.
+struct Outcome {
+  bool made;
+  bool whole;
+};
+
+Outcome makeTexture(std::uint32_t fingerprint, const LockRecord& record) {
   char key[kKeyTextSize];
-  writeKeyText(TextureState::textureFingerprint(record.pixels, kTextureBytes), key);
+  writeKeyText(fingerprint, key);
   const char* fileName = textureState().catalogue.fileFor(key);
   if (fileName == nullptr) {
     noteUncatalogued(key, record.pixels);
     stretchCorner(record);
-    return;
+    return {true, true};
   }
   // The reader's own open is the test that the file is there: one open, not two.
   char path[kPathSize];
-  const bool replaced =
-      replacementPath(fileName, path) && TextureState::loadReplacementTexture(path, record.pixels);
+  bool whole = false;
+  const bool replaced = replacementPath(fileName, path) &&
+                        TextureState::loadReplacementTexture(path, record.pixels, &whole);
   noteOutcome(key, replaced ? TextureOutcome::replaced : TextureOutcome::kept);
+  return {replaced, whole};
+}
+
+// Each smaller level from the one above, top down, each locked while the next is made.
+bool makeLevels(const void* top, LONG topPitch, const SurfaceFacts& facts) {
+  if (!canAverage(facts.masks)) return false;
+  const void* above = top;
+  LONG abovePitch = topPitch;
+  IDirectDrawSurface* held = nullptr;
+  bool madeAll = true;
+  for (int i = 0; i < facts.levelCount; ++i) {
+    platform::SurfaceDescription locked(facts.descriptionSize);
+    if (!SUCCEEDED(platform::surfaceLock(facts.levels[i], locked.get(), DDLOCK_WAIT)) ||
+        locked.get()->lpSurface == nullptr) {
+      madeAll = false;
+      break;
+    }
+    const int side = kTextureSide >> (i + 1);
+    halveLevel(above, abovePitch, locked.get()->lpSurface, locked.get()->lPitch, side,
+               facts.masks);
+    if (held != nullptr) platform::surfaceUnlock(held);
+    held = facts.levels[i];
+    above = locked.get()->lpSurface;
+    abovePitch = locked.get()->lPitch;
+  }
+  if (held != nullptr) platform::surfaceUnlock(held);
+  return madeAll;
+}
+
+// What the module left in the surface, remembered for its next unlock: a surface still
+// holding exactly that is not the game's picture, and its part beyond the corner counts as
+// the zeros of a fresh surface when the game draws the corner again.
+void rememberMade(const LockRecord& record, SurfaceFacts facts, std::uint32_t key,
+                  std::uint32_t gameAll, Outcome outcome) {
+  MadePrints prints{gameAll, 0};
+  if (outcome.made && !textureState().outputs.find(key, prints)) {
+    const TextureFingerprints made = textureFingerprints(record.pixels);
+    prints = {made.all, made.outside};
+    if (outcome.whole) textureState().outputs.keep(key, prints);
+  }
+  facts.written = true;
+  facts.pixels = record.pixels;
+  facts.all = prints.all;
+  facts.outside = prints.outside;
+  facts.outsideIsOurs = outcome.made && record.packed;
+  if (facts.levelCount > 0) {
+    facts.levelsMade = outcome.made && makeLevels(record.pixels, record.pitch, facts);
+  }
+  textureState().surfaces.remember(record.surface, facts);
+}
+
+// The key of what the game drew, or false when the surface still holds what the module
+// left at its last unlock.
+bool gameKey(const LockRecord& record, const SurfaceFacts& facts, bool known,
+             std::uint32_t& key, std::uint32_t& all) {
+  if (!known || !facts.written || (facts.pixels != nullptr && facts.pixels != record.pixels)) {
+    key = all = TextureState::textureFingerprint(record.pixels, kTextureBytes);
+    return true;
+  }
+  const TextureFingerprints prints = textureFingerprints(record.pixels);
+  if (prints.all == facts.all) return false;
+  all = prints.all;
+  key = facts.outsideIsOurs && prints.outside == facts.outside ? prints.corner : prints.all;
+  return true;
+}
+
+void renewPixels(const LockRecord& record) {
+  SurfaceFacts facts;
+  const bool known = textureState().surfaces.find(record.surface, facts);
+  std::uint32_t key = 0;
+  std::uint32_t all = 0;
+  if (!gameKey(record, facts, known, key, all)) return;
+  rememberMade(record, facts, key, all, makeTexture(key, record));
+}
+
+// The game's picture blitted into the corner of an enlarged texture, handled as on a fresh
+// surface.
+void renewAfterUpload(IDirectDrawSurface* surface, const SurfaceFacts& facts) {
+  platform::SurfaceDescription locked(facts.descriptionSize);
+  LockRecord record{};
+  const HRESULT result = platform::surfaceLock(surface, locked.get(), DDLOCK_WAIT);
+  if (!recordOf(result, surface, nullptr, locked.get(), DDLOCK_WAIT, record)) {
+    if (SUCCEEDED(result)) platform::surfaceUnlock(surface);
+    return;
+  }
+  const TextureFingerprints prints = textureFingerprints(record.pixels);
+  const std::uint32_t key = record.packed ? prints.corner : prints.all;
+  rememberMade(record, facts, key, prints.all, makeTexture(key, record));
+  platform::surfaceUnlock(surface);
+}
+
+// A smaller level shows the level above it, once the top shows what the module made.
+void remakeLevel(IDirectDrawSurface* level, void* pixels, LONG pitch) {
+  SurfaceFacts facts;
+  SurfaceFacts top;
+  if (!textureState().surfaces.find(level, facts) || facts.top == nullptr) return;
+  if (!textureState().surfaces.find(facts.top, top) || !top.levelsMade) return;
+  platform::SurfaceDescription above(top.descriptionSize);
+  if (!SUCCEEDED(platform::surfaceLock(facts.above, above.get(), DDLOCK_WAIT | DDLOCK_READONLY))) {
+    return;
+  }
+  if (above.get()->lpSurface != nullptr) {
+    halveLevel(above.get()->lpSurface, above.get()->lPitch, pixels, pitch, facts.side,
+               top.masks);
+  }
+  platform::surfaceUnlock(facts.above);
+}
+
+void remakeLevelNow(IDirectDrawSurface* level, const SurfaceFacts& facts) {
+  SurfaceFacts top;
+  if (!textureState().surfaces.find(facts.top, top) || !top.levelsMade) return;
+  platform::SurfaceDescription locked(top.descriptionSize);
+  if (!SUCCEEDED(platform::surfaceLock(level, locked.get(), DDLOCK_WAIT))) return;
+  if (locked.get()->lpSurface != nullptr) {
+    remakeLevel(level, locked.get()->lpSurface, locked.get()->lPitch);
+  }
+  platform::surfaceUnlock(level);
+}
+
+bool outOfMemory(HRESULT result) {
+  return result == DDERR_OUTOFMEMORY || result == DDERR_OUTOFVIDEOMEMORY ||
+         result == E_OUTOFMEMORY;
+}
+
+// The bytes the larger surface adds: its pixels (a third more for a chain's smaller
+// levels) less the game's own. A format not given is taken at 32 bits.
+std::uint32_t enlargedBytes(const DDSURFACEDESC& description, bool chain) {
+  const DWORD bits = (description.dwFlags & DDSD_PIXELFORMAT) != 0
+                         ? description.ddpfPixelFormat.dwRGBBitCount
+                         : 32;
+  const std::uint32_t pixelBytes = bits > 0 && bits <= 32 ? (bits + 7) / 8 : 4;
+  const std::uint32_t larger = kTextureSide * kTextureSide * pixelBytes;
+  const std::uint32_t own = kSourceSide * kSourceSide * pixelBytes;
+  const std::uint32_t added = larger - own;
+  return chain ? added + added / 3 : added;
+}
+
+bool asksForMipmaps(const DDSURFACEDESC& description) {
+  return (description.dwFlags & DDSD_CAPS) != 0 &&
+         (description.ddsCaps.dwCaps & DDSCAPS_MIPMAP) != 0;
+}
+
+// The facts of a surface the module made larger: the address space it is still to take,
+// and for a mipmap chain its smaller levels and their format.
+void rememberEnlarged(IDirectDrawSurface* surface, const DDSURFACEDESC& asked,
+                      std::uint32_t bytes) {
+  SurfaceFacts facts;
+  facts.enlarged = true;
+  facts.promisedBytes = bytes;
+  facts.descriptionSize = asked.dwSize;
+  if (asksForMipmaps(asked)) {
+    platform::SurfaceDescription described(asked.dwSize);
+    if (SUCCEEDED(platform::surfaceGetDesc(surface, described.get()))) {
+      facts.masks = masksOf(described.get()->ddpfPixelFormat);
+    }
+    IDirectDrawSurface* above = surface;
+    while (facts.levelCount < kMostLevels) {
+      IDirectDrawSurface* level = platform::surfaceNextLevel(above);
+      if (level == nullptr) break;
+      // The chain holds its levels; the reference GetAttachedSurface took goes at once.
+      platform::surfaceRelease(level);
+      SurfaceFacts levelFacts;
+      levelFacts.top = surface;
+      levelFacts.above = above;
+      levelFacts.side = kTextureSide >> (facts.levelCount + 1);
+      levelFacts.descriptionSize = asked.dwSize;
+      textureState().surfaces.remember(level, levelFacts);
+      facts.levels[facts.levelCount++] = level;
+      above = level;
+    }
+    if (!canAverage(facts.masks) && facts.levelCount > 0) noteUnreadableLevels();
+  }
+  textureState().surfaces.remember(surface, facts);
+}
+
+bool isGameWhole(const RECT* rectangle) {
+  return rectangle != nullptr && rectangle->left == 0 && rectangle->top == 0 &&
+         rectangle->right == kSourceSide && rectangle->bottom == kSourceSide;
+}
+
+enum class Upload { none, enlarged, ownSize };
+
+// What a blit of the game's whole texture copies from: the whole of an enlarged source, or
+// a 256x256 picture of the game's own size.
+Upload uploadFrom(IDirectDrawSurface* source, const RECT* sourceRectangle) {
+  if (source == nullptr) return Upload::none;
+  SurfaceFacts facts;
+  const bool known = textureState().surfaces.find(source, facts);
+  if (known && facts.enlarged) {
+    return sourceRectangle == nullptr || isGameWhole(sourceRectangle) ? Upload::enlarged
+                                                                     : Upload::none;
+  }
+  if (sourceRectangle != nullptr) return isGameWhole(sourceRectangle) ? Upload::ownSize : Upload::none;
+  platform::SurfaceDescription described(sizeof(DDSURFACEDESC));
+  if (!SUCCEEDED(platform::surfaceGetDesc(source, described.get()))) return Upload::none;
+  return described.get()->dwWidth == static_cast<DWORD>(kSourceSide) &&
+                 described.get()->dwHeight == static_cast<DWORD>(kSourceSide)
+             ? Upload::ownSize
+             : Upload::none;
+}
+
+// After a whole copy from an enlarged source the target holds what the module made of the
+// source.
+void takeOverMade(IDirectDrawSurface* target, SurfaceFacts facts, IDirectDrawSurface* source) {
+  SurfaceFacts from;
+  if (!textureState().surfaces.find(source, from)) return;
+  facts.written = from.written;
+  facts.pixels = nullptr;
+  facts.all = from.all;
+  facts.outside = from.outside;
+  facts.outsideIsOurs = from.outsideIsOurs;
+  if (facts.levelCount > 0) {
+    facts.levelsMade = false;
+    platform::SurfaceDescription locked(facts.descriptionSize);
+    if (from.outsideIsOurs &&
+        SUCCEEDED(platform::surfaceLock(target, locked.get(), DDLOCK_WAIT | DDLOCK_READONLY))) {
+      facts.levelsMade = locked.get()->lpSurface != nullptr &&
+                         makeLevels(locked.get()->lpSurface, locked.get()->lPitch, facts);
+      platform::surfaceUnlock(target);
+    }
+  }
+  textureState().surfaces.remember(target, facts);
+}
+
+void afterBlit(IDirectDrawSurface* target, const SurfaceFacts& facts, Upload upload,
+               IDirectDrawSurface* source) {
+  if (facts.top != nullptr) {
+    remakeLevelNow(target, facts);
+  } else if (upload == Upload::enlarged) {
+    takeOverMade(target, facts, source);
+  } else if (upload == Upload::ownSize) {
+    renewAfterUpload(target, facts);
+  }
 }
 
 }  // namespace
@@ -110,22 +375,52 @@ void renewPixels(const LockRecord& record) {
 HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDraw,
                             DDSURFACEDESC* description, IDirectDrawSurface** surface,
                             IUnknown* outer) noexcept {
-  if (description != nullptr && description->dwWidth == kSourceSide &&
-      description->dwHeight == kSourceSide) {
-    description->dwWidth = kTextureSide;
-    description->dwHeight = kTextureSide;
+  if (description == nullptr || description->dwWidth != kSourceSide ||
+      description->dwHeight != kSourceSide) {
+    return original(directDraw, description, surface, outer);
   }
-  return original(directDraw, description, surface, outer);
+  const std::uint32_t bytes = enlargedBytes(*description, asksForMipmaps(*description));
+  if (!roomToEnlarge(bytes, textureState().surfaces.promisedBytes())) {
+    noteLeftAtOwnSize();
+    return original(directDraw, description, surface, outer);
+  }
+  description->dwWidth = kTextureSide;
+  description->dwHeight = kTextureSide;
+  HRESULT result = original(directDraw, description, surface, outer);
+  if (outOfMemory(result)) {
+    // The game's own size may still fit where the larger did not.
+    description->dwWidth = kSourceSide;
+    description->dwHeight = kSourceSide;
+    noteLeftAtOwnSize();
+    return original(directDraw, description, surface, outer);
+  }
+  if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr) {
+    rememberEnlarged(*surface, *description, bytes);
+  }
+  return result;
 }
 
 HRESULT handleLock(LockMethod original, IDirectDrawSurface* surface, RECT* rectangle,
                    DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
   const HRESULT result =
       original(surface, rectangle, description, flags & ~DWORD{DDLOCK_WRITEONLY}, event);
+  if (!SUCCEEDED(result)) return result;
+  TextureState& state = textureState();
   LockRecord record{};
-  if (recordOf(result, surface, rectangle, description, flags, record)) {
+  SurfaceFacts facts;
+  const bool known = state.surfaces.find(surface, facts);
+  if (recordOf(result, surface, rectangle, description, flags, record) ||
+      (known && levelRecordOf(result, surface, rectangle, description, flags, facts, record))) {
     // Without memory for the record the lock simply goes unrecorded.
-    textureState().lockRegistry.add(record);
+    state.lockRegistry.add(record);
+  } else {
+    // A record left from a surface released while locked is not this surface's.
+    state.lockRegistry.drop(surface);
+  }
+  if (known && facts.promisedBytes != 0) {
+    // Its pixels are handed out: the address space they take is counted as taken now.
+    facts.promisedBytes = 0;
+    state.surfaces.remember(surface, facts);
   }
   return result;
 }
@@ -135,20 +430,92 @@ HRESULT handleUnlock(UnlockMethod original, IDirectDrawSurface* surface,
   // The record leaves the registry before the work, so that no other thread's lock or
   // unlock waits for the pixels to be done.
   LockRecord record{};
-  if (textureState().lockRegistry.take(surface, record)) renewPixels(record);
+  if (textureState().lockRegistry.take(surface, record)) {
+    if (record.level) {
+      remakeLevel(surface, record.pixels, record.pitch);
+    } else {
+      renewPixels(record);
+    }
+  }
   return original(surface, rectangle);
 }
 
+ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcept {
+  TextureState& state = textureState();
+  const std::uint64_t generation = state.surfaces.generationOf(surface);
+  const ULONG left = original(surface);
+  if (left == 0) {
+    state.lockRegistry.drop(surface);
+    SurfaceFacts facts;
+    if (generation != 0 && state.surfaces.find(surface, facts)) {
+      for (int i = 0; i < facts.levelCount; ++i) state.lockRegistry.drop(facts.levels[i]);
+    }
+    state.surfaces.forget(surface, generation);
+  }
+  return left;
+}
+
+HRESULT handleBlt(BltMethod original, IDirectDrawSurface* target, RECT* targetRectangle,
+                  IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
+                  void* effects) noexcept {
+  SurfaceFacts facts;
+  if (!textureState().surfaces.find(target, facts)) {
+    return original(target, targetRectangle, source, sourceRectangle, flags, effects);
+  }
+  Upload upload = Upload::none;
+  if (facts.enlarged && isGameWhole(targetRectangle)) upload = uploadFrom(source, sourceRectangle);
+  HRESULT result;
+  if (upload == Upload::enlarged) {
+    result = original(target, nullptr, source, nullptr, flags, effects);
+  } else {
+    result = original(target, targetRectangle, source, sourceRectangle, flags, effects);
+  }
+  if (SUCCEEDED(result)) afterBlit(target, facts, upload, source);
+  return result;
+}
+
+HRESULT handleBltFast(BltFastMethod original, IDirectDrawSurface* target, DWORD x, DWORD y,
+                      IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) noexcept {
+  SurfaceFacts facts;
+  if (!textureState().surfaces.find(target, facts)) {
+    return original(target, x, y, source, sourceRectangle, flags);
+  }
+  Upload upload = Upload::none;
+  if (facts.enlarged && x == 0 && y == 0) upload = uploadFrom(source, sourceRectangle);
+  HRESULT result;
+  if (upload == Upload::enlarged) {
+    RECT whole{0, 0, kTextureSide, kTextureSide};
+    result = original(target, 0, 0, source, &whole, flags);
+  } else {
+    result = original(target, x, y, source, sourceRectangle, flags);
+  }
+  if (SUCCEEDED(result)) afterBlit(target, facts, upload, source);
+  return result;
+}
+
+// The module's own calls of these methods, made from inside a handler, go straight through.
 HRESULT TEXLIFT_METHOD onCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* description,
                                        IDirectDrawSurface** surface, IUnknown* outer) noexcept {
-  return handleCreateSurface(createSurfaceTrampoline, directDraw, description, surface, outer);
+  const platform::Outermost outermost;
+  if (!outermost) return createSurfaceTrampoline(directDraw, description, surface, outer);
+  const HRESULT result =
+      handleCreateSurface(createSurfaceTrampoline, directDraw, description, surface, outer);
+  if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr &&
+      learnSurfaceMethods != nullptr) {
+    learnSurfaceMethods(*surface);
+  }
+  return result;
 }
 
 HRESULT TEXLIFT_METHOD onLock(IDirectDrawSurface* surface, RECT* rectangle,
                               DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
+  const platform::Outermost outermost;
+  if (!outermost) return lockTrampoline(surface, rectangle, description, flags, event);
   return handleLock(lockTrampoline, surface, rectangle, description, flags, event);
 }
 
 HRESULT TEXLIFT_METHOD onUnlock(IDirectDrawSurface* surface, void* rectangle) noexcept {
+  const platform::Outermost outermost;
+  if (!outermost) return unlockTrampoline(surface, rectangle);
   return handleUnlock(unlockTrampoline, surface, rectangle);
 }

@@ -24,6 +24,11 @@ bool LockRegistry::take(const IDirectDrawSurface* surface, LockRecord& record) n
   return true;
 }
 
+void LockRegistry::drop(const IDirectDrawSurface* surface) noexcept {
+  const platform::SpinGuard held(guard_);
+  std::erase_if(records_, [&](const LockRecord& r) { return r.surface == surface; });
+}
+
 std::size_t LockRegistry::size() const noexcept {
   const platform::SpinGuard held(guard_);
   return records_.size();

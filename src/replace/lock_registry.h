@@ -12,6 +12,8 @@ struct LockRecord {
   IDirectDrawSurface* surface;
   void* pixels;
   bool packed;  // 16-bit pixels in rows of exactly 2,048 bytes, as the lock reported them
+  LONG pitch = 0;
+  bool level = false;  // a smaller level of an enlarged mipmap chain, not a texture-size lock
 };
 
 // The open locks in the order they were made. Game threads lock and unlock at once, so
@@ -25,6 +27,8 @@ class LockRegistry {
   bool add(const LockRecord& record) noexcept;
   // Takes the surface's oldest record out of the registry; false when it has none.
   bool take(const IDirectDrawSurface* surface, LockRecord& record) noexcept;
+  // Drops every record of the surface: its pointer now stands for another surface, or none.
+  void drop(const IDirectDrawSurface* surface) noexcept;
   std::size_t size() const noexcept;
   // The records as they are now, oldest first; empty when memory runs out.
   std::vector<LockRecord> records() const noexcept;

@@ -77,7 +77,7 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexce
   write32(header + 66, 0x8000);
 }
 
-bool loadReplacementTexture(const char* path, void* pixels) noexcept {
+bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcept {
   std::FILE* file = platform::openFile(path, "rb");
   if (file == nullptr) return false;
   unsigned char header[kTexturePixelOffset];
@@ -88,8 +88,9 @@ bool loadReplacementTexture(const char* path, void* pixels) noexcept {
   }
   // Straight into the surface, now that the header has passed: the read writes only what the
   // file holds, so the surface keeps whatever a short file does not cover.
-  std::fread(pixels, 1, kTextureBytes, file);
+  const std::size_t read = std::fread(pixels, 1, kTextureBytes, file);
   std::fclose(file);
+  if (whole != nullptr) *whole = read == static_cast<std::size_t>(kTextureBytes);
   return true;
 }
 

@@ -31,8 +31,9 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexce
 // Copies the file's pixel area over the kTextureBytes at pixels; false, and the surface left
 // alone, when the file does not open, so that a caller needs no test of its own first. A
 // wrong header ends the process with kWrongFormatMessage, the surface untouched. Surface
-// bytes that a short file does not hold keep what they held. Safe on several threads at once.
-bool loadReplacementTexture(const char* path, void* pixels) noexcept;
+// bytes that a short file does not hold keep what they held, and *whole, when given, tells
+// whether the file held every pixel. Safe on several threads at once.
+bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr) noexcept;
 
 // Writes the kTextureBytes at pixels as a texture file; a path that cannot be created
 // writes nothing.

@@ -3,6 +3,7 @@
 // cannot patch 32-bit code.
 
 #include "platform/com.h"
+#include "platform/memory.h"
 
 namespace platform::host {
 
@@ -29,5 +30,8 @@ void answerInterfaces(InterfaceAnswer answer);
 // How many times disableThreadNotifications was called, and with what.
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
+
+// What addressSpace answers: free space and its largest block.
+void setAddressSpace(const AddressSpace& space);
 
 }  // namespace platform::host

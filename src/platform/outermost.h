@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/threads.h"
 
-namespace directdraw {
+namespace platform {
 
 // One interface version's method may call another's through DirectDraw's own code (Wine's
 // surface 1 Unlock calls surface 7's, say), and the module's own calls into DirectDraw may
@@ -10,11 +10,11 @@ namespace directdraw {
 // is handled exactly once per unlock.
 class Outermost {
  public:
-  Outermost() noexcept : outermost_(!platform::threadFlag()) {
-    if (outermost_) platform::setThreadFlag(true);
+  Outermost() noexcept : outermost_(!threadFlag()) {
+    if (outermost_) setThreadFlag(true);
   }
   ~Outermost() {
-    if (outermost_) platform::setThreadFlag(false);
+    if (outermost_) setThreadFlag(false);
   }
   Outermost(const Outermost&) = delete;
   Outermost& operator=(const Outermost&) = delete;
@@ -24,4 +24,4 @@ class Outermost {
   bool outermost_;
 };
 
-}  // namespace directdraw
+}  // namespace platform
