@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "catalogue/texture_catalogue.h"
+#include "replace/address_reserve.h"
 #include "replace/lock_registry.h"
 #include "replace/output_cache.h"
 #include "replace/surface_memory.h"
@@ -26,6 +27,7 @@ class TextureState {
   // What is known of live surfaces beyond one lock, and of what each key was made into.
   SurfaceMemory surfaces;
   OutputCache outputs;
+  AddressReserve addressReserve;
 };
 
 // The one instance: the module's global object, built before its interceptions exist.

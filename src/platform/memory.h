@@ -5,13 +5,12 @@
 namespace platform {
 
 struct AddressSpace {
-  std::uint64_t total;  // the user part, larger for a game linked large-address-aware
   std::uint64_t free;
-  std::uint64_t largestFree;  // the largest free block; 0 when not asked for
+  std::uint64_t largestFree;  // the largest free block
 };
 
-// Free space at once; the largest free block only when asked, since that walks the whole
-// address space.
-AddressSpace addressSpace(bool largestBlock) noexcept;
+// Walks the whole address space: a few milliseconds once a game has made thousands of
+// allocations, so not for every call.
+AddressSpace addressSpace() noexcept;
 
 }  // namespace platform

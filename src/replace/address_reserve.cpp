@@ -1,11 +1,23 @@
 #include "replace/address_reserve.h"
 
-#include "platform/memory.h"
+bool AddressReserve::roomFor(std::uint64_t bytes, std::uint64_t promised) noexcept {
+  const platform::SpinGuard held(guard_);
+  if (!walked_ || grantedSinceWalk_ >= kWalkAfterBytes ||
+      texturesSinceWalk_ >= kWalkAfterTextures) {
+    seen_ = platform::addressSpace();
+    walked_ = true;
+    promisedAtWalk_ = promised;
+    grantedSinceWalk_ = 0;
+    texturesSinceWalk_ = 0;
+  }
+  // What the walk saw free, less what was still to be taken then and what has been granted
+  // since: the textures locked since are in both, and cancel out.
+  const std::uint64_t spoken = promisedAtWalk_ + grantedSinceWalk_ + bytes + kAddressReserve;
+  return seen_.free >= spoken && seen_.largestFree >= kLargestBlockKept + bytes;
+}
 
-bool roomToEnlarge(std::uint64_t extraBytes, std::uint64_t promised) noexcept {
-  const platform::AddressSpace space = platform::addressSpace(false);
-  const std::uint64_t needed = extraBytes + promised + kAddressReserve;
-  if (space.free < needed) return false;
-  if (space.free - extraBytes - promised >= kLookAtBlocksBelow) return true;
-  return platform::addressSpace(true).largestFree >= kLargestBlockKept;
+void AddressReserve::granted(std::uint64_t bytes) noexcept {
+  const platform::SpinGuard held(guard_);
+  grantedSinceWalk_ += bytes;
+  ++texturesSinceWalk_;
 }

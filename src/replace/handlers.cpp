@@ -6,7 +6,6 @@
 #include "module/texture_state.h"
 #include "platform/gdi.h"
 #include "platform/outermost.h"
-#include "replace/address_reserve.h"
 #include "replace/dump_log.h"
 #include "replace/fingerprint.h"
 #include "replace/mip_levels.h"
@@ -259,17 +258,15 @@ bool outOfMemory(HRESULT result) {
          result == E_OUTOFMEMORY;
 }
 
-// The bytes the larger surface adds: its pixels (a third more for a chain's smaller
-// levels) less the game's own. A format not given is taken at 32 bits.
-std::uint32_t enlargedBytes(const DDSURFACEDESC& description, bool chain) {
+// The bytes a texture of that side takes, a third more for a chain's smaller levels. A
+// format not given is taken at 32 bits.
+std::uint32_t textureBytes(const DDSURFACEDESC& description, std::uint32_t side, bool chain) {
   const DWORD bits = (description.dwFlags & DDSD_PIXELFORMAT) != 0
                          ? description.ddpfPixelFormat.dwRGBBitCount
                          : 32;
   const std::uint32_t pixelBytes = bits > 0 && bits <= 32 ? (bits + 7) / 8 : 4;
-  const std::uint32_t larger = kTextureSide * kTextureSide * pixelBytes;
-  const std::uint32_t own = kSourceSide * kSourceSide * pixelBytes;
-  const std::uint32_t added = larger - own;
-  return chain ? added + added / 3 : added;
+  const std::uint32_t bytes = side * side * pixelBytes;
+  return chain ? bytes + bytes / 3 : bytes;
 }
 
 bool asksForMipmaps(const DDSURFACEDESC& description) {
@@ -379,23 +376,32 @@ HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDra
       description->dwHeight != kSourceSide) {
     return original(directDraw, description, surface, outer);
   }
-  const std::uint32_t bytes = enlargedBytes(*description, asksForMipmaps(*description));
-  if (!roomToEnlarge(bytes, textureState().surfaces.promisedBytes())) {
-    noteLeftAtOwnSize();
-    return original(directDraw, description, surface, outer);
-  }
-  description->dwWidth = kTextureSide;
-  description->dwHeight = kTextureSide;
-  HRESULT result = original(directDraw, description, surface, outer);
-  if (outOfMemory(result)) {
+  TextureState& state = textureState();
+  const bool chain = asksForMipmaps(*description);
+  const std::uint32_t larger = textureBytes(*description, kTextureSide, chain);
+  if (state.addressReserve.roomFor(larger, state.surfaces.promisedBytes())) {
+    description->dwWidth = kTextureSide;
+    description->dwHeight = kTextureSide;
+    const HRESULT result = original(directDraw, description, surface, outer);
+    if (!outOfMemory(result)) {
+      if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr) {
+        state.addressReserve.granted(larger);
+        rememberEnlarged(*surface, *description, larger);
+      }
+      return result;
+    }
     // The game's own size may still fit where the larger did not.
     description->dwWidth = kSourceSide;
     description->dwHeight = kSourceSide;
-    noteLeftAtOwnSize();
-    return original(directDraw, description, surface, outer);
   }
+  noteLeftAtOwnSize();
+  const HRESULT result = original(directDraw, description, surface, outer);
   if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr) {
-    rememberEnlarged(*surface, *description, bytes);
+    const std::uint32_t own = textureBytes(*description, kSourceSide, chain);
+    state.addressReserve.granted(own);
+    SurfaceFacts facts;
+    facts.promisedBytes = own;
+    state.surfaces.remember(*surface, facts);
   }
   return result;
 }

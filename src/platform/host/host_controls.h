@@ -31,7 +31,8 @@ void answerInterfaces(InterfaceAnswer answer);
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
 
-// What addressSpace answers: free space and its largest block.
+// What addressSpace answers, and how many times it was asked.
 void setAddressSpace(const AddressSpace& space);
+int addressSpaceWalks();
 
 }  // namespace platform::host

@@ -5,18 +5,19 @@ namespace platform {
 namespace {
 
 // A roomy 32-bit process until a test says otherwise.
-AddressSpace answer{std::uint64_t{2} << 30, std::uint64_t{1536} << 20, std::uint64_t{1} << 30};
+AddressSpace answer{std::uint64_t{1800} << 20, std::uint64_t{1} << 30};
+int walks = 0;
 
 }  // namespace
 
-AddressSpace addressSpace(bool largestBlock) noexcept {
-  AddressSpace space = answer;
-  if (!largestBlock) space.largestFree = 0;
-  return space;
+AddressSpace addressSpace() noexcept {
+  ++walks;
+  return answer;
 }
 
 namespace host {
 void setAddressSpace(const AddressSpace& space) { answer = space; }
+int addressSpaceWalks() { return walks; }
 }  // namespace host
 
 }  // namespace platform

@@ -1,0 +1,348 @@
+// A game that uses its textures as real games do, on whatever ddraw.dll the system gives it
+// (Wine's own under Wine): it locks them again, builds mipmap chains, releases a texture
+// while it is locked, fills textures by blits from staging surfaces and keeps thousands of
+// them alive. What each surface holds afterwards, read back through a read-only lock, goes
+// to OUTDIR/NAME.raw.
+//
+//   texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]
+//   VERSION: 1 (DirectDraw and surface 1) or 7
+//   SCENE: relock | mipmap FORMAT LEVELS | released SIDE | blit | many COUNT
+//   FORMAT: 565 or 4444; LEVELS: 0 for the whole chain
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+#include "texture_format.h"
+
+namespace {
+
+int fail(const char* what, HRESULT result) {
+  std::printf("failed: %s (0x%08lx)\n", what, static_cast<unsigned long>(result));
+  return 3;
+}
+
+struct One {
+  using Draw = IDirectDraw;
+  using Surface = IDirectDrawSurface;
+  using Description = DDSURFACEDESC;
+  using Caps = DDSCAPS;
+};
+struct Seven {
+  using Draw = IDirectDraw7;
+  using Surface = IDirectDrawSurface7;
+  using Description = DDSURFACEDESC2;
+  using Caps = DDSCAPS2;
+};
+
+DWORD formatChoice = 1555;
+
+void describeFormat(DDPIXELFORMAT& format) {
+  testing_support::describeTextureFormat(format);
+  if (formatChoice == 565) {
+    format.dwRBitMask = 0xF800;
+    format.dwGBitMask = 0x07E0;
+    format.dwBBitMask = 0x001F;
+  } else if (formatChoice == 4444) {
+    format.dwFlags |= DDPF_ALPHAPIXELS;
+    format.dwRGBAlphaBitMask = 0xF000;
+    format.dwRBitMask = 0x0F00;
+    format.dwGBitMask = 0x00F0;
+    format.dwBBitMask = 0x000F;
+  }
+}
+
+template <class V>
+typename V::Description request(DWORD side, DWORD caps = DDSCAPS_TEXTURE, DWORD levels = 0) {
+  typename V::Description d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  if (levels != 0) d.dwFlags |= DDSD_MIPMAPCOUNT;
+  d.dwMipMapCount = levels;
+  d.dwWidth = d.dwHeight = side;
+  d.ddsCaps.dwCaps = caps | DDSCAPS_SYSTEMMEMORY;
+  describeFormat(d.ddpfPixelFormat);
+  return d;
+}
+
+template <class V>
+typename V::Surface* create(typename V::Draw* draw, DWORD side, DWORD caps = DDSCAPS_TEXTURE,
+                            DWORD levels = 0, HRESULT* result = nullptr) {
+  typename V::Description asked = request<V>(side, caps, levels);
+  typename V::Surface* surface = nullptr;
+  const HRESULT made = draw->CreateSurface(&asked, &surface, nullptr);
+  if (result != nullptr) *result = made;
+  return SUCCEEDED(made) ? surface : nullptr;
+}
+
+template <class V>
+typename V::Description lock(typename V::Surface* surface, DWORD flags, HRESULT* result = nullptr) {
+  typename V::Description locked{};
+  locked.dwSize = sizeof locked;
+  const HRESULT r = surface->Lock(nullptr, &locked, DDLOCK_WAIT | flags, nullptr);
+  if (result != nullptr) *result = r;
+  if (FAILED(r)) locked.lpSurface = nullptr;
+  return locked;
+}
+
+// The game's picture drawn into a freshly locked texture, then unlocked.
+template <class V>
+bool upload(typename V::Surface* surface, int picture) {
+  typename V::Description locked = lock<V>(surface, DDLOCK_WRITEONLY);
+  if (locked.lpSurface == nullptr) return false;
+  testing_support::drawPicture(picture, locked.lpSurface, locked.lPitch);
+  return SUCCEEDED(surface->Unlock(nullptr));
+}
+
+template <class V>
+bool save(typename V::Surface* surface, const std::string& outdir, const std::string& name) {
+  typename V::Description locked = lock<V>(surface, DDLOCK_READONLY);
+  if (locked.lpSurface == nullptr) return false;
+  std::FILE* out = std::fopen((outdir + "\\" + name + ".raw").c_str(), "wb");
+  if (out != nullptr) {
+    for (DWORD y = 0; y < locked.dwHeight; ++y) {
+      std::fwrite(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 1,
+                  locked.dwWidth * 2, out);
+    }
+    std::fclose(out);
+  }
+  surface->Unlock(nullptr);
+  return out != nullptr;
+}
+
+// Each texture drawn once, then locked and unlocked again twice without drawing, as a game
+// looks at a texture or checks it after a lost surface; then a picture drawn anew.
+template <class V>
+int relock(typename V::Draw* draw, const std::string& outdir) {
+  std::vector<typename V::Surface*> textures;
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    typename V::Surface* texture = create<V>(draw, 256);
+    if (texture == nullptr || !upload<V>(texture, picture)) return fail("texture", 0);
+    textures.push_back(texture);
+  }
+  for (int again = 0; again < 2; ++again) {
+    for (typename V::Surface* texture : textures) {
+      if (lock<V>(texture, 0).lpSurface == nullptr) return fail("Lock again", 0);
+      if (FAILED(texture->Unlock(nullptr))) return fail("Unlock again", 0);
+    }
+  }
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    save<V>(textures[picture], outdir, "relocked_" + std::to_string(picture));
+  }
+  // The level reloaded: the brick wall drawn again into each surface.
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    if (!upload<V>(textures[picture], 0)) return fail("upload again", 0);
+    save<V>(textures[picture], outdir, "redrawn_" + std::to_string(picture));
+  }
+  for (typename V::Surface* texture : textures) texture->Release();
+  return 0;
+}
+
+// A chain for each picture: the top drawn first, then every smaller level as the game draws
+// it, a flat colour over the part it thinks is its own.
+template <class V>
+int mipmap(typename V::Draw* draw, DWORD levels, const std::string& outdir) {
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    HRESULT made;
+    typename V::Surface* top = create<V>(
+        draw, 256, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, levels, &made);
+    if (top == nullptr) return fail("CreateSurface of a chain", made);
+    if (!upload<V>(top, picture)) return fail("top level", 0);
+    std::vector<typename V::Surface*> chain{top};
+    for (;;) {
+      typename V::Caps caps{};
+      caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+      typename V::Surface* next = nullptr;
+      if (FAILED(chain.back()->GetAttachedSurface(&caps, &next))) break;
+      chain.push_back(next);
+    }
+    for (std::size_t level = 1; level < chain.size(); ++level) {
+      typename V::Description locked = lock<V>(chain[level], DDLOCK_WRITEONLY);
+      if (locked.lpSurface == nullptr) return fail("Lock of a level", 0);
+      const DWORD side = 256 >> level;
+      for (DWORD y = 0; y < side && y < locked.dwHeight; ++y) {
+        auto* row = reinterpret_cast<WORD*>(static_cast<unsigned char*>(locked.lpSurface) +
+                                            y * locked.lPitch);
+        for (DWORD x = 0; x < side && x < locked.dwWidth; ++x) row[x] = 0x1234;
+      }
+      chain[level]->Unlock(nullptr);
+    }
+    std::printf("chain %d has %u levels\n", picture, static_cast<unsigned>(chain.size()));
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+      save<V>(chain[level], outdir,
+              "mip_" + std::to_string(picture) + "_" + std::to_string(level));
+      if (level > 0) chain[level]->Release();
+    }
+    top->Release();
+  }
+  return 0;
+}
+
+// A texture released while it is locked; its pointer may go to the next surface made, and
+// its memory to the game's own buffer.
+template <class V>
+int released(typename V::Draw* draw, DWORD side, const std::string& outdir) {
+  typename V::Surface* first = create<V>(draw, 256);
+  if (first == nullptr) return fail("first texture", 0);
+  typename V::Description locked = lock<V>(first, DDLOCK_WRITEONLY);
+  if (locked.lpSurface == nullptr) return fail("Lock", 0);
+  testing_support::drawPicture(2, locked.lpSurface, locked.lPitch);
+  first->Release();
+  constexpr std::size_t kWords = 1 << 20;
+  auto* buffer = static_cast<DWORD*>(std::malloc(kWords * sizeof(DWORD)));
+  for (std::size_t i = 0; i < kWords; ++i) buffer[i] = 0x33333333;
+  typename V::Surface* second = create<V>(draw, side);
+  if (second == nullptr) return fail("second surface", 0);
+  std::printf("pointer %s\n", static_cast<void*>(second) == static_cast<void*>(first) ? "reused"
+                                                                                      : "new");
+  locked = lock<V>(second, DDLOCK_WRITEONLY);
+  if (locked.lpSurface == nullptr) return fail("Lock of the second", 0);
+  if (side == 256) {
+    testing_support::drawPicture(1, locked.lpSurface, locked.lPitch);
+  } else {
+    for (DWORD y = 0; y < side; ++y) {
+      std::memset(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 0x5A,
+                  side * 2);
+    }
+  }
+  second->Unlock(nullptr);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < kWords; ++i) changed += buffer[i] != 0x33333333;
+  std::printf("buffer words changed %u\n", static_cast<unsigned>(changed));
+  std::free(buffer);
+  save<V>(second, outdir, "released");
+  second->Release();
+  return 0;
+}
+
+// Each picture blitted into a texture with the game's whole rectangle, from a staging
+// surface of another size (its own) and from a 256x256 one (which the module enlarges), by
+// Blt and by BltFast.
+template <class V>
+int blit(typename V::Draw* draw, const std::string& outdir) {
+  RECT whole{0, 0, 256, 256};
+  for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
+    typename V::Surface* own = create<V>(draw, 512, DDSCAPS_OFFSCREENPLAIN);
+    typename V::Surface* enlarged = create<V>(draw, 256, DDSCAPS_OFFSCREENPLAIN);
+    if (own == nullptr || enlarged == nullptr) return fail("staging", 0);
+    if (!upload<V>(own, picture) || !upload<V>(enlarged, picture)) return fail("staging", 0);
+    const struct {
+      typename V::Surface* staging;
+      const char* name;
+    } sources[] = {{own, "own"}, {enlarged, "enlarged"}};
+    for (const auto& source : sources) {
+      for (const char* way : {"blt", "bltfast"}) {
+        typename V::Surface* texture = create<V>(draw, 256);
+        if (texture == nullptr) return fail("texture", 0);
+        const HRESULT result =
+            std::string(way) == "blt"
+                ? texture->Blt(&whole, source.staging, &whole, DDBLT_WAIT, nullptr)
+                : texture->BltFast(0, 0, source.staging, &whole, DDBLTFAST_WAIT);
+        if (FAILED(result)) return fail(way, result);
+        save<V>(texture, outdir,
+                std::string(way) + "_" + source.name + "_" + std::to_string(picture));
+        texture->Release();
+      }
+    }
+    own->Release();
+    enlarged->Release();
+  }
+  return 0;
+}
+
+// Thousands of textures alive at once: all made first, then each drawn.
+template <class V>
+int many(typename V::Draw* draw, int count) {
+  std::vector<typename V::Surface*> textures;
+  int createFailures = 0, lockFailures = 0, large = 0, handled = 0;
+  for (int i = 0; i < count; ++i) {
+    HRESULT made;
+    typename V::Surface* texture = create<V>(draw, 256, DDSCAPS_TEXTURE, 0, &made);
+    if (texture == nullptr) {
+      if (createFailures++ == 0) fail("CreateSurface", made);
+      continue;
+    }
+    textures.push_back(texture);
+  }
+  for (typename V::Surface* texture : textures) {
+    HRESULT result;
+    typename V::Description locked = lock<V>(texture, DDLOCK_WRITEONLY, &result);
+    if (locked.lpSurface == nullptr) {
+      if (lockFailures++ == 0) fail("Lock", result);
+      continue;
+    }
+    testing_support::drawPicture(2, locked.lpSurface, locked.lPitch);
+    texture->Unlock(nullptr);
+    if (locked.dwWidth != 1024) continue;
+    ++large;
+    locked = lock<V>(texture, DDLOCK_READONLY);
+    if (locked.lpSurface == nullptr) continue;
+    const auto* last = reinterpret_cast<const WORD*>(
+        static_cast<unsigned char*>(locked.lpSurface) + 1023 * locked.lPitch);
+    handled += last[1023] == testing_support::picturePixel(2, 255, 255);
+    texture->Unlock(nullptr);
+  }
+  std::printf("made %d, large %d, handled %d, create failures %d, lock failures %d\n",
+              static_cast<int>(textures.size()), large, handled, createFailures, lockFailures);
+  for (typename V::Surface* texture : textures) texture->Release();
+  return createFailures == 0 && lockFailures == 0 ? 0 : 4;
+}
+
+template <class V>
+int scene(typename V::Draw* draw, int argc, char** argv) {
+  draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  const std::string name = argv[3];
+  const std::string outdir = argv[4];
+  const int argument = argc > 5 ? std::atoi(argv[5]) : 0;
+  if (name == "relock") return relock<V>(draw, outdir);
+  if (name == "mipmap") {
+    formatChoice = static_cast<DWORD>(argument);
+    return mipmap<V>(draw, argc > 6 ? std::atoi(argv[6]) : 0, outdir);
+  }
+  if (name == "released") return released<V>(draw, static_cast<DWORD>(argument), outdir);
+  if (name == "blit") return blit<V>(draw, outdir);
+  if (name == "many") return many<V>(draw, argument);
+  return fail("no such scene", 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fputs("usage: texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]\n",
+               stderr);
+    return 2;
+  }
+  const HMODULE ddraw = LoadLibraryA("ddraw.dll");
+  if (ddraw == nullptr) return fail("load ddraw", static_cast<HRESULT>(GetLastError()));
+  if (std::string(argv[1]) != "-" && LoadLibraryA(argv[1]) == nullptr) {
+    return fail("load module", static_cast<HRESULT>(GetLastError()));
+  }
+  using Create = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+  using CreateEx = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
+  int status;
+  if (std::string(argv[2]) == "7") {
+    const auto createEx = reinterpret_cast<CreateEx>(
+        reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreateEx")));
+    IDirectDraw7* draw = nullptr;
+    const HRESULT made = createEx(nullptr, reinterpret_cast<void**>(&draw), IID_IDirectDraw7, nullptr);
+    if (FAILED(made)) return fail("DirectDrawCreateEx", made);
+    status = scene<Seven>(draw, argc, argv);
+    draw->Release();
+  } else {
+    const auto create = reinterpret_cast<Create>(
+        reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+    IDirectDraw* draw = nullptr;
+    const HRESULT made = create(nullptr, &draw, nullptr);
+    if (FAILED(made)) return fail("DirectDrawCreate", made);
+    status = scene<One>(draw, argc, argv);
+    draw->Release();
+  }
+  std::printf(status == 0 ? "done\n" : "stopped\n");
+  return status;
+}
