@@ -167,16 +167,19 @@ struct ChainCase {
   const char* version;
   Format format;
   int levels;  // 0: the whole chain
+  const char* order;  // "top": the game draws the top first, "levels": the smaller ones first
 };
 TEXLIFT_PRINTS_AS_NAME(ChainCase)
 
 const Format k565{"565", "565", {0xF800, 0x07E0, 0x001F, 0}};
 const Format k4444{"4444", "4444", {0x0F00, 0x00F0, 0x000F, 0xF000}};
 const ChainCase kChains[] = {
-    {"DirectDraw1_565_WholeChain", "1", k565, 0},
-    {"DirectDraw7_565_FiveLevels", "7", k565, 5},
-    {"DirectDraw1_4444_FiveLevels", "1", k4444, 5},
-    {"DirectDraw7_4444_WholeChain", "7", k4444, 0},
+    {"DirectDraw1_565_WholeChain", "1", k565, 0, "top"},
+    {"DirectDraw7_565_FiveLevels", "7", k565, 5, "top"},
+    {"DirectDraw1_4444_FiveLevels", "1", k4444, 5, "top"},
+    {"DirectDraw7_4444_WholeChain", "7", k4444, 0, "top"},
+    {"DirectDraw7_565_TopDrawnLast", "7", k565, 0, "levels"},
+    {"DirectDraw1_4444_TopDrawnLast", "1", k4444, 5, "levels"},
 };
 
 class Mipmapped : public UsageGame, public ::testing::WithParamInterface<ChainCase> {};
@@ -184,7 +187,7 @@ class Mipmapped : public UsageGame, public ::testing::WithParamInterface<ChainCa
 TEST_P(Mipmapped, EveryLevelShowsTheTopAtItsOwnSize) {
   const ChainCase& chain = GetParam();
   const ChildResult run = play(chain.version, {"mipmap", chain.format.choice,
-                                               std::to_string(chain.levels)});
+                                               std::to_string(chain.levels), chain.order});
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
   const int levels = chain.levels == 0 ? 11 : chain.levels;
   for (int picture = 0; picture < kPictureCount; ++picture) {
@@ -228,6 +231,8 @@ TEST_P(ReleasedWhileLocked, TheNextSurfaceIsHandledOnlyAsItsOwnLockSays) {
   EXPECT_TRUE(has(run, "buffer words changed 0"))
       << "nothing written into the game's buffer where the released pixels were\n"
       << run.output;
+  EXPECT_EQ(run.output.find("released pixels changed"), run.output.find("released pixels changed 0"))
+      << "nothing written where the released texture's pixels were\n" << run.output;
   if (GetParam().side == 128) {
     EXPECT_TRUE(shownAs("released") == Pixels(128 * 128 * 2, 0x5A)) << "left as the game drew it";
   } else {

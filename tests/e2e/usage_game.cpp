@@ -6,8 +6,8 @@
 //
 //   texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]
 //   VERSION: 1 (DirectDraw and surface 1) or 7
-//   SCENE: relock | mipmap FORMAT LEVELS | released SIDE | blit | many COUNT
-//   FORMAT: 565 or 4444; LEVELS: 0 for the whole chain
+//   SCENE: relock | mipmap FORMAT LEVELS ORDER | released SIDE | blit | many COUNT
+//   FORMAT: 565 or 4444; LEVELS: 0 for the whole chain; ORDER: top (drawn first) or levels
 #include <windows.h>
 #include <ddraw.h>
 
@@ -143,16 +143,16 @@ int relock(typename V::Draw* draw, const std::string& outdir) {
   return 0;
 }
 
-// A chain for each picture: the top drawn first, then every smaller level as the game draws
-// it, a flat colour over the part it thinks is its own.
+// A chain for each picture: the top and every smaller level as the game draws it, a flat
+// colour over the part it thinks is its own; the top first, or last.
 template <class V>
-int mipmap(typename V::Draw* draw, DWORD levels, const std::string& outdir) {
+int mipmap(typename V::Draw* draw, DWORD levels, bool topFirst, const std::string& outdir) {
   for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
     HRESULT made;
     typename V::Surface* top = create<V>(
         draw, 256, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, levels, &made);
     if (top == nullptr) return fail("CreateSurface of a chain", made);
-    if (!upload<V>(top, picture)) return fail("top level", 0);
+    if (topFirst && !upload<V>(top, picture)) return fail("top level", 0);
     std::vector<typename V::Surface*> chain{top};
     for (;;) {
       typename V::Caps caps{};
@@ -172,6 +172,7 @@ int mipmap(typename V::Draw* draw, DWORD levels, const std::string& outdir) {
       }
       chain[level]->Unlock(nullptr);
     }
+    if (!topFirst && !upload<V>(top, picture)) return fail("top level", 0);
     std::printf("chain %d has %u levels\n", picture, static_cast<unsigned>(chain.size()));
     for (std::size_t level = 0; level < chain.size(); ++level) {
       save<V>(chain[level], outdir,
@@ -192,16 +193,26 @@ int released(typename V::Draw* draw, DWORD side, const std::string& outdir) {
   typename V::Description locked = lock<V>(first, DDLOCK_WRITEONLY);
   if (locked.lpSurface == nullptr) return fail("Lock", 0);
   testing_support::drawPicture(2, locked.lpSurface, locked.lPitch);
+  auto* const oldPixels = static_cast<const unsigned char*>(locked.lpSurface);
   first->Release();
   constexpr std::size_t kWords = 1 << 20;
   auto* buffer = static_cast<DWORD*>(std::malloc(kWords * sizeof(DWORD)));
-  for (std::size_t i = 0; i < kWords; ++i) buffer[i] = 0x33333333;
+  const auto word = [](std::size_t i) { return static_cast<DWORD>(i * 2654435761u); };
+  for (std::size_t i = 0; i < kWords; ++i) buffer[i] = word(i);
   typename V::Surface* second = create<V>(draw, side);
   if (second == nullptr) return fail("second surface", 0);
   std::printf("pointer %s\n", static_cast<void*>(second) == static_cast<void*>(first) ? "reused"
                                                                                       : "new");
   locked = lock<V>(second, DDLOCK_WRITEONLY);
   if (locked.lpSurface == nullptr) return fail("Lock of the second", 0);
+  // What is left where the released texture's pixels were, if anything still is.
+  MEMORY_BASIC_INFORMATION region{};
+  const bool mapped = VirtualQuery(oldPixels, &region, sizeof region) == sizeof region &&
+                      region.State == MEM_COMMIT &&
+                      static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize >=
+                          oldPixels + 1024 * 1024 * 2;
+  std::vector<unsigned char> left;
+  if (mapped) left.assign(oldPixels, oldPixels + 1024 * 1024 * 2);
   if (side == 256) {
     testing_support::drawPicture(1, locked.lpSurface, locked.lPitch);
   } else {
@@ -211,8 +222,13 @@ int released(typename V::Draw* draw, DWORD side, const std::string& outdir) {
     }
   }
   second->Unlock(nullptr);
+  if (mapped) {
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) moved += left[i] != oldPixels[i];
+    std::printf("released pixels changed %u\n", static_cast<unsigned>(moved));
+  }
   std::size_t changed = 0;
-  for (std::size_t i = 0; i < kWords; ++i) changed += buffer[i] != 0x33333333;
+  for (std::size_t i = 0; i < kWords; ++i) changed += buffer[i] != word(i);
   std::printf("buffer words changed %u\n", static_cast<unsigned>(changed));
   std::free(buffer);
   save<V>(second, outdir, "released");
@@ -302,7 +318,8 @@ int scene(typename V::Draw* draw, int argc, char** argv) {
   if (name == "relock") return relock<V>(draw, outdir);
   if (name == "mipmap") {
     formatChoice = static_cast<DWORD>(argument);
-    return mipmap<V>(draw, argc > 6 ? std::atoi(argv[6]) : 0, outdir);
+    return mipmap<V>(draw, argc > 6 ? std::atoi(argv[6]) : 0,
+                     argc <= 7 || std::string(argv[7]) == "top", outdir);
   }
   if (name == "released") return released<V>(draw, static_cast<DWORD>(argument), outdir);
   if (name == "blit") return blit<V>(draw, outdir);
