@@ -191,4 +191,24 @@ TEST(KeyText, IsLowerCaseHexadecimalWithoutLeadingZeros) {
   for (const auto& [value, text] : cases) EXPECT_EQ(keyText(value), padded(text)) << text;
 }
 
+// The one-pass fingerprints of a surface against the plain one of surfaces made to match:
+// the game's corner alone on zeros, and everything but the corner.
+TEST(TextureFingerprints, AreThoseOfTheCornerOnAFreshSurfaceAndOfAllButIt) {
+  std::mt19937 random(5);
+  std::vector<unsigned char> surface(kTextureBytes);
+  for (unsigned char& byte : surface) byte = static_cast<unsigned char>(random());
+  std::vector<unsigned char> corner(kTextureBytes, 0);
+  std::vector<unsigned char> outside = surface;
+  for (int row = 0; row < kSourceSide; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row) * kTexturePitch;
+    std::memcpy(&corner[at], &surface[at], kSourceSide * 2);
+    std::memset(&outside[at], 0, kSourceSide * 2);
+  }
+  const TextureFingerprints prints = textureFingerprints(surface.data());
+  EXPECT_EQ(prints.all, textureFingerprint(surface.data(), kTextureBytes));
+  EXPECT_EQ(prints.corner, textureFingerprint(corner.data(), kTextureBytes));
+  EXPECT_EQ(prints.outside, textureFingerprint(outside.data(), kTextureBytes));
+  EXPECT_EQ(cornerFingerprint(surface.data()), prints.corner);
+}
+
 }  // namespace

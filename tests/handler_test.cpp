@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "replace/texture_file.h"
 #include "scratch.h"
 #include "test_texture_state.h"
+
+#if !defined(_WIN32)
+#include "platform/host/host_controls.h"
+#endif
 
 namespace {
 
@@ -526,5 +531,163 @@ const StretchCase kStretches[] = {
     {"gdi_refuses_the_blit", 4096, DeviceContextScript::refusesBlits, false},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Stretching, ::testing::ValuesIn(kStretches), CaseName());
+
+// --- What outlives a lock, and how long --------------------------------------------------
+
+namespace lifetime {
+
+int releasesLeft = 0;  // what the stand-in of DirectDraw's Release answers
+ULONG TEXLIFT_METHOD releaseAnswering(IDirectDrawSurface*) {
+  return static_cast<ULONG>(releasesLeft);
+}
+
+}  // namespace lifetime
+
+struct PointerAgainCase {
+  const char* name;
+  bool releasedFirst;  // the game's last Release of the old surface is seen
+  bool lockedAgain;    // the new surface under the pointer is locked before its unlock
+};
+TEXLIFT_PRINTS_AS_NAME(PointerAgainCase)
+
+class PointerHandedOutAgain : public Handlers,
+                              public ::testing::WithParamInterface<PointerAgainCase> {};
+
+// A texture released while locked: its pixels are freed, and its pointer now stands for a
+// 128x128 surface. Under AddressSanitizer any read of the old pixels fails the test.
+TEST_P(PointerHandedOutAgain, NeverReachesTheReleasedPixels) {
+  startModule("");
+  DoubleSurface surface;
+  auto released = std::make_unique<unsigned char[]>(kTextureBytes);
+  surface.lock.pixels = released.get();
+  ASSERT_EQ(lock(surface), DD_OK);
+  ASSERT_EQ(records(), 1u);
+  if (GetParam().releasedFirst) {
+    lifetime::releasesLeft = 0;
+    EXPECT_EQ(handleRelease(lifetime::releaseAnswering, surface.surface()), 0u);
+  }
+  released.reset();
+  std::vector<unsigned char> small(128 * 256, 0x5A);
+  surface.lock.width = surface.lock.height = 128;
+  surface.lock.pitch = 256;
+  surface.lock.pixels = small.data();
+  if (GetParam().lockedAgain) {
+    ASSERT_EQ(lock(surface), DD_OK);
+  }
+  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_EQ(records(), 0u);
+  EXPECT_TRUE(small == std::vector<unsigned char>(128 * 256, 0x5A));
+}
+
+const PointerAgainCase kPointersAgain[] = {
+    {"released_then_locked", true, true},
+    {"released_then_only_unlocked", true, false},
+    {"release_unseen_then_locked", false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Handlers, PointerHandedOutAgain, ::testing::ValuesIn(kPointersAgain),
+                         CaseName());
+
+TEST_F(Handlers, WhatIsKnownOfASurfaceGoesWithItsLastReleaseOnly) {
+  startModule("");
+  for (int texture = 0; texture < 20; ++texture) {
+    DoubleSurface surface;
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof description;
+    description.dwWidth = description.dwHeight = 256;
+    IDirectDrawSurface* created = surface.surface();
+    ASSERT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
+    drawPicture(surface, texture);
+    ASSERT_EQ(lock(surface), DD_OK);
+    ASSERT_EQ(unlock(surface.surface()), DD_OK);
+    lifetime::releasesLeft = 1;
+    handleRelease(lifetime::releaseAnswering, surface.surface());
+    ASSERT_EQ(textureState().surfaces.size(), 1u) << "another reference still holds it";
+    lifetime::releasesLeft = 0;
+    handleRelease(lifetime::releaseAnswering, surface.surface());
+    ASSERT_EQ(textureState().surfaces.size(), 0u) << "texture " << texture;
+  }
+}
+
+TEST_F(Handlers, ATextureLockedAgainUnchangedIsLeftAsTheModuleMadeIt) {
+  startModule("");
+  DoubleSurface surface;
+  drawPicture(surface, 3);
+  ASSERT_EQ(lock(surface), DD_OK);
+  ASSERT_EQ(unlock(surface.surface()), DD_OK);
+  const std::vector<unsigned char> made = surface.snapshot();
+  for (int again = 0; again < 3; ++again) {
+    ASSERT_EQ(lock(surface), DD_OK);
+    ASSERT_EQ(unlock(surface.surface()), DD_OK);
+    EXPECT_TRUE(surface.snapshot() == made) << "lock " << again + 2;
+  }
+}
+
+// --- Memory ----------------------------------------------------------------------------------
+
+#if !defined(_WIN32)  // the host stand-in says how much address space there is
+
+struct MemoryCase {
+  const char* name;
+  std::uint64_t free;
+  std::uint64_t largestFree;
+  HRESULT largerResult;  // what DirectDraw answers a 1024x1024 request
+  DWORD side;            // what the game's description reads afterwards
+  std::size_t creations;
+};
+TEXLIFT_PRINTS_AS_NAME(MemoryCase)
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+class CreationForMemory : public Handlers, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(CreationForMemory, TheGamesOwnSizeWhereTheLargerDoesNotFit) {
+  const MemoryCase& c = GetParam();
+  platform::host::setAddressSpace({c.free, c.largestFree});
+  startModule("");
+  record_->createResultAt1024 = c.largerResult;
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  description.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  description.ddpfPixelFormat.dwRGBBitCount = 16;
+  description.dwWidth = description.dwHeight = 256;
+  IDirectDrawSurface* created = nullptr;
+  EXPECT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
+  EXPECT_EQ(description.dwWidth, c.side);
+  EXPECT_EQ(description.dwHeight, c.side);
+  EXPECT_EQ(record_->creates.size(), c.creations);
+  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
+}
+
+const MemoryCase kMemory[] = {
+    {"room_enough", 1800 * kMiB, 1024 * kMiB, DD_OK, 1024, 1},
+    {"reserve_reached", 1024 * kMiB + kMiB, 1024 * kMiB, DD_OK, 256, 1},
+    {"largest_block_too_small", 1800 * kMiB, 48 * kMiB, DD_OK, 256, 1},
+    {"larger_out_of_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFMEMORY, 256, 2},
+    {"larger_out_of_video_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFVIDEOMEMORY, 256, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Handlers, CreationForMemory, ::testing::ValuesIn(kMemory), CaseName());
+
+// Textures made and not locked yet have no pixels yet, but will: they count against the
+// reserve from their creation on.
+TEST_F(Handlers, TexturesNotLockedYetCountAgainstTheReserve) {
+  platform::host::setAddressSpace({1024 * kMiB + 9 * kMiB, 1024 * kMiB});
+  startModule("");
+  int larger = 0;
+  for (int texture = 0; texture < 10; ++texture) {
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof description;
+    description.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    description.ddpfPixelFormat.dwRGBBitCount = 16;
+    description.dwWidth = description.dwHeight = 256;
+    DoubleSurface surface;
+    IDirectDrawSurface* created = surface.surface();
+    ASSERT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
+    larger += description.dwWidth == 1024;
+  }
+  EXPECT_EQ(larger, 4) << "four of 2 MiB fit beside the reserve, with the small ones";
+  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
+}
+
+#endif
 
 }  // namespace

@@ -65,6 +65,10 @@ HRESULT TEXLIFT_METHOD recordingCreateSurface(IDirectDraw* directDraw,
                                               IDirectDrawSurface** surface, IUnknown* outer) {
   if (record.keepCalls) record.creates.push_back({directDraw, description, description ? description->dwWidth : 0,
                             description ? description->dwHeight : 0, surface, outer});
+  if (record.createResultAt1024 != DD_OK && description != nullptr &&
+      description->dwWidth == 1024) {
+    return record.createResultAt1024;
+  }
   return record.createResult;
 }
 

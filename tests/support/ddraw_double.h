@@ -122,6 +122,7 @@ struct DirectDrawRecord {
   std::vector<LockCall> locks;
   std::vector<UnlockCall> unlocks;
   HRESULT createResult = DD_OK;
+  HRESULT createResultAt1024 = DD_OK;  // for a 1024x1024 request, when not DD_OK
   HRESULT unlockResult = DD_OK;
   bool keepCalls = true;  // off: the trampolines only answer, as for a benchmark
 };
