@@ -186,17 +186,19 @@ void rememberMade(const LockRecord& record, SurfaceFacts facts, std::uint32_t ke
 }
 
 // The key of what the game drew, or false when the surface still holds what the module
-// left at its last unlock.
+// left at its last unlock. One pass tells that; the corner's own key needs a second only
+// when the game has drawn into what the module made.
 bool gameKey(const LockRecord& record, const SurfaceFacts& facts, bool known,
              std::uint32_t& key, std::uint32_t& all) {
+  key = all = TextureState::textureFingerprint(record.pixels, kTextureBytes);
   if (!known || !facts.written || (facts.pixels != nullptr && facts.pixels != record.pixels)) {
-    key = all = TextureState::textureFingerprint(record.pixels, kTextureBytes);
     return true;
   }
-  const TextureFingerprints prints = textureFingerprints(record.pixels);
-  if (prints.all == facts.all) return false;
-  all = prints.all;
-  key = facts.outsideIsOurs && prints.outside == facts.outside ? prints.corner : prints.all;
+  if (all == facts.all) return false;
+  if (facts.outsideIsOurs) {
+    const TextureFingerprints prints = textureFingerprints(record.pixels);
+    if (prints.outside == facts.outside) key = prints.corner;
+  }
   return true;
 }
 

@@ -1,0 +1,76 @@
+// What knowing its own output costs an unlock, beside the unlock's floor, one fingerprint of
+// 2 MiB: a texture locked again unchanged (the steady state of a game that looks at its
+// textures) takes that one pass and nothing more; the three fingerprints of what was made
+// are paid once per key, and again only when the game draws into a texture anew.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "ddraw_double.h"
+#include "module/texture_state.h"
+#include "replace/fingerprint.h"
+#include "replace/handlers.h"
+#include "replace/texture_constants.h"
+#include "scratch.h"
+#include "test_texture_state.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct Game {
+  ScratchFolder folder;
+  std::optional<WorkingDirectory> inside;
+  DoubleSurface surface;
+
+  Game() {
+    for (int y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(surface.pixels() + y * 2048);
+      for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint16_t>((x * 7 + y * 3) & 0x7FFF);
+    }
+    folder.write("textures/config.cfg", "1234 = other.bmp\n");
+    inside.emplace(folder.path());
+    buildTextureState();
+    recordDirectDraw().keepCalls = false;
+    lockAndUnlock();  // stretched: from now on the surface holds what the module made
+  }
+  ~Game() {
+    dropTextureState();
+    inside.reset();
+  }
+  void lockAndUnlock() {
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof description;
+    onLock(surface.surface(), nullptr, &description, 0, nullptr);
+    onUnlock(surface.surface(), nullptr);
+  }
+};
+
+void Fingerprint(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+  }
+}
+
+void LockedAgainUnchanged(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) {
+    game.lockAndUnlock();
+    benchmark::ClobberMemory();
+  }
+}
+
+void ThreeFingerprintsOfWhatWasMade(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) benchmark::DoNotOptimize(textureFingerprints(game.surface.pixels()));
+}
+
+BENCHMARK(Fingerprint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LockedAgainUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ThreeFingerprintsOfWhatWasMade)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
