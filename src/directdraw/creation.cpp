@@ -1,5 +1,6 @@
 #include "directdraw/creation.h"
 
+#include "directdraw/image.h"
 #include "directdraw/method_tables.h"
 #include "platform/outermost.h"
 #include "platform/com.h"
@@ -20,12 +21,16 @@ using GetClassObjectFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId,
                                                         const void* wanted, void** factory);
 using CreateInstanceMethod = HRESULT(TEXLIFT_METHOD*)(void* factory, IUnknown* outer,
                                                       const void* wanted, void** created);
+using CoCreateInstanceFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId, IUnknown* outer,
+                                                          DWORD context, const void* wanted,
+                                                          void** created);
 constexpr int kCreateInstanceSlot = 3;  // IClassFactory
 
 DirectDrawCreateFunction directDrawCreate = nullptr;
 DirectDrawCreateExFunction directDrawCreateEx = nullptr;
 GetClassObjectFunction getClassObject = nullptr;
 CreateInstanceMethod createInstance = nullptr;
+CoCreateInstanceFunction coCreateInstance = nullptr;
 platform::SpinLock installing;
 void* factoryRoutine = nullptr;
 
@@ -57,6 +62,17 @@ HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const
   const CreateInstanceMethod original = __atomic_load_n(&createInstance, __ATOMIC_ACQUIRE);
   const HRESULT result = original(factory, outer, wanted, created);
   if (outermost) learnCreated(result, created, false);
+  return result;
+}
+
+// Whatever the game's own import of CoCreateInstance leads to: system COM, or a wrapper's
+// code that makes DirectDraw objects without any export of ddraw.dll.
+HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* outer,
+                                             DWORD context, const void* wanted,
+                                             void** created) noexcept {
+  const platform::Outermost outermost;
+  const HRESULT result = coCreateInstance(classId, outer, context, wanted, created);
+  if (outermost && platform::makesDirectDraw(classId)) learnCreated(result, created, false);
   return result;
 }
 
@@ -93,6 +109,12 @@ void interceptCreation(void* ddraw) {
   interceptExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate);
   interceptExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx);
   interceptExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject);
+  void* const* imported = LoadedImage(platform::mainModule()).importSlot("ole32.dll",
+                                                                         "CoCreateInstance");
+  if (imported != nullptr && *imported != nullptr) {
+    platform::installInterception(*imported, reinterpret_cast<void*>(&coCreateInstanceEntry),
+                                  reinterpret_cast<void**>(&coCreateInstance));
+  }
 }
 
 }  // namespace directdraw
