@@ -32,12 +32,21 @@ Bytes jumpBack(std::uint32_t at, std::uint32_t to) {
   return join({{0xE9}, rel32(kTrampoline + at + 5, kRoutine + to)});
 }
 
+constexpr std::uint32_t kOtherLayer = 0x30000000;  // another hook layer's handler
+
+// A jump from the routine's byte `at` to `to`.
+Bytes jumpFrom(std::int32_t at, std::uint32_t to) {
+  return join({{0xE9}, rel32(kRoutine + static_cast<std::uint32_t>(at) + 5, to)});
+}
+
 struct BuildCase {
   const char* name;
   Bytes routine;
   Status status;
-  int moved;          // bytes of the routine moved
+  int moved;          // bytes of the routine moved, or rewritten by the jump
   Bytes trampoline;   // what the trampoline holds
+  Bytes above = {};   // readable bytes in front of the routine
+  int site = 0;       // where the jump to the handler goes, from the routine's start
 };
 TEXLIFT_PRINTS_AS_NAME(BuildCase)
 
@@ -67,11 +76,38 @@ const BuildCase kBuilds[] = {
      join({{0xFF, 0x15, 1, 2, 3, 4}, jumpBack(6, 6)})},
     {"leading_ret", {0xC3, 0x90, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"leading_ret_imm16", {0xC2, 0x04, 0x00, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
-    {"leading_jmp_rel8", {0xEB, 0x03, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
-    {"leading_jmp_rel32", {0xE9, 1, 0, 0, 0, 0x90}, Status::endsTooSoon, 0, {}},
+    // A routine that begins with a jump is chained: the trampoline goes where it went.
+    {"leading_jmp_rel32_to_another_layer", join({jumpFrom(0, kOtherLayer), {0xC3}}), Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)})},
+    {"leading_jmp_rel32_forward", {0xE9, 1, 0, 0, 0, 0x90, 0xC3}, Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kRoutine + 6)})},
+    {"leading_jmp_rel32_into_the_bytes_it_is_rewritten_into", {0xE9, 0xFD, 0xFF, 0xFF, 0xFF, 0xC3},
+     Status::branchedInto, 0, {}},
+    // The cell is read at every call, as the other layer leaves it.
+    {"indirect_jump_copied", {0xFF, 0x25, 1, 2, 3, 4}, Status::ok, 6, {0xFF, 0x25, 1, 2, 3, 4}},
+    {"hot_patch_form_rewrites_the_long_jump_above", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}, Status::ok,
+     5, join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)}), jumpFrom(-5, kOtherLayer), -5},
+    {"hot_patch_long_jump_back_to_the_short_one", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3},
+     Status::branchedInto, 0, {}, jumpFrom(-5, kRoutine), -5},
+    // The bytes after a short jump back may be the other layer's way back into the routine.
+    {"short_jump_back_without_the_padding_readable", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3},
+     Status::endsTooSoon, 0, {}},
+    {"short_jump_back_to_no_long_jump", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}, Status::endsTooSoon, 0,
+     {}, {0x90, 0x90, 0x90, 0x90, 0x90}},
+    {"short_jump_forward_to_a_long_jump", join({{0xEB, 0x03, 0xCC, 0xCC, 0xCC}, jumpFrom(5, kOtherLayer)}),
+     Status::ok, 5, join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)}), {}, 5},
+    {"short_jump_to_an_indirect_jump", {0xEB, 0x00, 0xFF, 0x25, 1, 2, 3, 4}, Status::ok, 6,
+     {0xFF, 0x25, 1, 2, 3, 4}, {}, 2},
+    {"short_jump_forward_over_the_rewritten_bytes", {0xEB, 0x03, 0x90, 0x90, 0x90}, Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kRoutine + 5)})},
+    {"short_jump_into_the_rewritten_bytes", {0xEB, 0x01, 0x90, 0x90, 0x90, 0x90}, Status::branchedInto,
+     0, {}},
+    {"short_jump_forward_then_a_branch_back_into_the_rewritten_bytes",
+     {0xEB, 0x03, 0x90, 0x90, 0x90, 0x75, 0xFB, 0xC3}, Status::branchedInto, 0, {}},
+    {"prefixed_jump", {0x3E, 0xEB, 0x03, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"jmp_within_five", {0x55, 0x8B, 0xEC, 0xEB, 0x00, 0x90}, Status::endsTooSoon, 0, {}},
     {"ret_within_five", {0x55, 0x8B, 0xEC, 0xC3, 0x90}, Status::endsTooSoon, 0, {}},
-    {"indirect_jump", {0xFF, 0x25, 1, 2, 3, 4}, Status::endsTooSoon, 0, {}},
+    {"indirect_jump_through_a_register", {0xFF, 0xE0, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"loop_refused", {0xE2, 0xFE, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
     {"jecxz_refused", {0x90, 0xE3, 0x02, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
     {"short_call_returns_inside_the_jump", {0x55, 0xFF, 0xD0, 0x90, 0x90}, Status::cannotMove, 0, {}},
@@ -106,18 +142,22 @@ class TrampolineBuild : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(TrampolineBuild, MovesWholeInstructionsAndJumpsBack) {
   const BuildCase& c = GetParam();
-  const Bytes routine = c.routine;  // exactly as long as given, so reading past it is caught
+  // Exactly as long as given, so reading past it is caught.
+  const Bytes code = join({c.above, c.routine});
+  const std::uint8_t* routine = code.data() + c.above.size();
   std::uint8_t out[intercept::kTrampolineCapacity + 8];
   std::memset(out, 0xCC, sizeof out);
   intercept::TrampolinePlan plan;
-  const Status status = intercept::buildTrampoline(routine.data(), routine.size(), kRoutine, out,
-                                                   intercept::kTrampolineCapacity, kTrampoline, plan);
+  const Status status =
+      intercept::buildTrampoline(routine, c.routine.size(), kRoutine, out, intercept::kTrampolineCapacity,
+                                 kTrampoline, plan, c.above.size());
   ASSERT_EQ(status, c.status) << intercept::describe(status);
   for (std::size_t i = intercept::kTrampolineCapacity; i < sizeof out; ++i) {
     EXPECT_EQ(out[i], 0xCC) << "written past the trampoline's room at " << i;
   }
   if (status != Status::ok) return;
   EXPECT_EQ(plan.movedBytes, c.moved);
+  EXPECT_EQ(plan.siteOffset, c.site);
   EXPECT_EQ(Bytes(out, out + plan.size), c.trampoline);
 }
 

@@ -75,29 +75,34 @@ class OtherThreads {
 };
 
 // A thread stopped part-way through the moved instructions goes on at the same instruction
-// in the trampoline; one at the very start runs the jump, as every later caller does.
-void moveOutOfTheWay(HANDLE thread, std::uint8_t* routine, const TrampolinePlan& plan,
-                     std::uint8_t* trampoline) {
+// in the trampoline; one at the very start of a site runs the jump, as every later caller
+// does.
+void moveOutOfTheWay(HANDLE thread, const JumpWrite* writes, std::size_t count) {
   CONTEXT context{};
   context.ContextFlags = CONTEXT_CONTROL;
   if (!GetThreadContext(thread, &context)) return;
-  const std::uintptr_t offset = context.Eip - reinterpret_cast<std::uintptr_t>(routine);
-  if (offset == 0 || offset >= plan.movedBytes) return;
-  for (std::uint8_t i = 0; i < plan.instructions; ++i) {
-    if (plan.routineOffset[i] == offset) {
-      context.Eip = reinterpret_cast<DWORD>(trampoline + plan.trampolineOffset[i]);
-      if (SetThreadContext(thread, &context)) ++moved;
-      return;
+  for (std::size_t w = 0; w < count; ++w) {
+    const JumpWrite& write = writes[w];
+    if (write.status != Status::ok) continue;
+    const std::uintptr_t offset = context.Eip - reinterpret_cast<std::uintptr_t>(write.site);
+    if (offset == 0 || offset >= write.plan.movedBytes) continue;
+    for (std::uint8_t i = 0; i < write.plan.instructions; ++i) {
+      if (write.plan.routineOffset[i] == offset) {
+        context.Eip = reinterpret_cast<DWORD>(write.trampoline + write.plan.trampolineOffset[i]);
+        if (SetThreadContext(thread, &context)) ++moved;
+        return;
+      }
     }
+    return;  // inside an instruction that is not moved whole: no thread stops there
   }
 }
 
 // The 5 bytes in one locked write when they share an aligned 8-byte word, so that even a
 // thread started after the others were held sees either the old bytes or the new ones.
-void storeJump(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes]) {
-  const auto address = reinterpret_cast<std::uintptr_t>(routine);
+void storeJump(std::uint8_t* site, const std::uint8_t (&jump)[kJumpBytes]) {
+  const auto address = reinterpret_cast<std::uintptr_t>(site);
   if ((address & 7) + kJumpBytes > 8) {
-    std::memcpy(routine, jump, kJumpBytes);
+    std::memcpy(site, jump, kJumpBytes);
     return;
   }
   auto* word = reinterpret_cast<std::uint64_t*>(address & ~std::uintptr_t{7});
@@ -115,28 +120,40 @@ void storeJump(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes]) {
 
 }  // namespace
 
-Status writeJumpOver(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes],
-                     const TrampolinePlan& plan, std::uint8_t* trampoline) {
-  DWORD previous = 0;
-  if (!VirtualProtect(routine, kJumpBytes, PAGE_EXECUTE_READWRITE, &previous)) {
-    return Status::notWritable;
+void writeJumps(JumpWrite* writes, std::size_t count) {
+  std::size_t writable = 0;
+  for (std::size_t w = 0; w < count; ++w) {
+    JumpWrite& write = writes[w];
+    if (write.status != Status::ok) continue;
+    DWORD previous = 0;
+    if (VirtualProtect(write.site, kJumpBytes, PAGE_EXECUTE_READWRITE, &previous)) {
+      write.protection = previous;
+      ++writable;
+    } else {
+      write.status = Status::notWritable;
+    }
   }
-  Status status = Status::ok;
+  if (writable == 0) return;
   {
     const OtherThreads others;
     if (others.held()) {
-      for (std::size_t i = 0; i < others.count(); ++i) {
-        moveOutOfTheWay(others[i], routine, plan, trampoline);
+      for (std::size_t i = 0; i < others.count(); ++i) moveOutOfTheWay(others[i], writes, count);
+      for (std::size_t w = 0; w < count; ++w) {
+        if (writes[w].status != Status::ok) continue;
+        storeJump(writes[w].site, writes[w].jump);
+        FlushInstructionCache(GetCurrentProcess(), writes[w].site, kJumpBytes);
       }
-      storeJump(routine, jump);
-      FlushInstructionCache(GetCurrentProcess(), routine, kJumpBytes);
     } else {
-      status = Status::threadsNotHeld;
+      for (std::size_t w = 0; w < count; ++w) {
+        if (writes[w].status == Status::ok) writes[w].status = Status::threadsNotHeld;
+      }
     }
   }
-  DWORD ignored = 0;
-  VirtualProtect(routine, kJumpBytes, previous, &ignored);
-  return status;
+  for (std::size_t w = 0; w < count; ++w) {
+    if (writes[w].status == Status::notWritable) continue;
+    DWORD ignored = 0;
+    VirtualProtect(writes[w].site, kJumpBytes, writes[w].protection, &ignored);
+  }
 }
 
 long threadsMoved() { return moved; }

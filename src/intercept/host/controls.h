@@ -1,0 +1,11 @@
+#pragma once
+// What the kit's host stand-ins answer, for tests.
+
+namespace intercept::host {
+
+// The next `times` holds of the other threads fail, as when one cannot be suspended.
+void failThreadHolds(int times);
+// How many times the other threads were held (or tried to be) since start.
+long threadHolds();
+
+}  // namespace intercept::host
