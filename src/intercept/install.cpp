@@ -102,7 +102,10 @@ void installMany(std::span<Request> requests) {
     Record* record = detail::findRecord(target);
     std::uint8_t* const routine =
         record != nullptr ? static_cast<std::uint8_t*>(record->routine) : throughIndirectJump(target);
-    if (record == nullptr) record = detail::findRecord(routine);
+    if (record == nullptr) {
+      record = detail::findRecord(routine);
+      if (record != nullptr) detail::addAlias(target, routine);
+    }
     if (record != nullptr && !retryable(record->status)) {
       if (record->status == Status::ok && record->handler != request.handler) {
         request.status = Status::taken;

@@ -13,7 +13,10 @@ std::size_t room = 0;
 
 Record* findRecord(const void* address) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (records[i].target == address || records[i].routine == address) return &records[i];
+    const Record& record = records[i];
+    if (record.alias ? record.target == address : record.target == address || record.routine == address) {
+      return record.alias ? findRecord(record.routine) : &records[i];
+    }
   }
   return nullptr;
 }
@@ -30,8 +33,12 @@ bool reserveRecords(std::size_t more) {
 
 Record& addRecord(void* target, void* routine, void* handler) {
   Record& record = records[count++];
-  record = Record{target, routine, handler, nullptr, Status::ok};
+  record = Record{target, routine, handler, nullptr, Status::ok, false};
   return record;
+}
+
+void addAlias(void* target, void* routine) {
+  records[count++] = Record{target, routine, nullptr, nullptr, Status::ok, true};
 }
 
 }  // namespace intercept::detail

@@ -7,5 +7,7 @@ namespace intercept::host {
 void failThreadHolds(int times);
 // How many times the other threads were held (or tried to be) since start.
 long threadHolds();
+// visit runs each time the other threads are held, before any jump is written; null: none.
+void whileHeld(void (*visit)());
 
 }  // namespace intercept::host

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<int> failing{0};
 std::atomic<long> holds{0};
+void (*visitor)() = nullptr;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ void writeJumps(JumpWrite* writes, std::size_t count) {
     return;
   }
   failing.store(0);
+  if (visitor != nullptr) visitor();
   for (std::size_t w = 0; w < count; ++w) {
     if (writes[w].status == Status::ok) std::memcpy(writes[w].site, writes[w].jump, kJumpBytes);
   }
@@ -40,6 +42,7 @@ namespace host {
 
 void failThreadHolds(int times) { failing.store(times); }
 long threadHolds() { return holds.load(); }
+void whileHeld(void (*visit)()) { visitor = visit; }
 
 }  // namespace host
 }  // namespace intercept
