@@ -62,9 +62,10 @@ Status chainTrampoline(const std::uint8_t* code, std::size_t available, std::siz
       return Status::endsTooSoon;
     } else if (to < static_cast<std::ptrdiff_t>(kJumpBytes)) {
       return Status::branchedInto;
-    } else if (available < kJumpBytes ||
-               branchesBackInto(code, available, static_cast<std::size_t>(to), kJumpBytes)) {
-      return available < kJumpBytes ? Status::cannotMove : Status::branchedInto;
+    } else if (available < kJumpBytes) {
+      return Status::cannotMove;
+    } else if (branchesBackInto(code, available, static_cast<std::size_t>(to), kJumpBytes)) {
+      return Status::branchedInto;
     }
   } else {
     siteBytes = longJumpAt(code, static_cast<std::ptrdiff_t>(available));
@@ -81,7 +82,8 @@ Status chainTrampoline(const std::uint8_t* code, std::size_t available, std::siz
   }
   if (siteBytes != kIndirectJumpBytes) {
     // Into the jump written at the site, or back to the short jump that leads there.
-    if (within(destination, siteAddress, kJumpBytes) || (site != 0 && within(destination, codeAddress, 2))) {
+    if (within(destination, siteAddress, kJumpBytes) ||
+        (site != 0 && within(destination, codeAddress, 2))) {
       return Status::branchedInto;
     }
   }

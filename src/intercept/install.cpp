@@ -47,10 +47,6 @@ void store(void** slot, void* value) {
 Status plan(std::uint8_t* routine, std::uint8_t* handler, JumpWrite& write) {
   const std::size_t readable = detail::readableBytes(routine, kRoutineBytesRead);
   if (readable < kJumpBytes) return Status::unreadable;
-  // A chained jump through a cell that cannot be read would fault in the trampoline.
-  if (routine[0] == 0xFF && routine[1] == 0x25 && throughCell(routine) == nullptr) {
-    return Status::unreadable;
-  }
   // The hot-patch form's long jump lies in the 5 bytes above the routine.
   const std::size_t above =
       detail::readableBytes(routine - kJumpBytes, kJumpBytes) == kJumpBytes ? kJumpBytes : 0;
@@ -60,8 +56,10 @@ Status plan(std::uint8_t* routine, std::uint8_t* handler, JumpWrite& write) {
   const Status built = buildTrampoline(routine, readable, address(routine), bytes, sizeof bytes,
                                        address(slot), write.plan, above);
   if (built != Status::ok) return built;
-  if (!detail::commitTrampoline(slot, bytes, write.plan.size)) return Status::noMemory;
   write.site = routine + write.plan.siteOffset;
+  // A chained jump through a cell that cannot be read would fault in the trampoline.
+  if (write.site[0] == 0xFF && throughCell(write.site) == nullptr) return Status::unreadable;
+  if (!detail::commitTrampoline(slot, bytes, write.plan.size)) return Status::noMemory;
   write.trampoline = slot;
   writeJump(write.jump, address(write.site), address(handler));
   return Status::ok;

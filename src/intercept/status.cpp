@@ -18,7 +18,7 @@ const char* describe(Status status) {
     case Status::endsTooSoon: return "a jump or a return begins within the first 5 bytes";
     case Status::cannotMove: return "an instruction there cannot be moved";
     case Status::branchedInto: return "a branch further on leads into the bytes that would be rewritten";
-    case Status::noMemory: return "no memory for the trampoline";
+    case Status::noMemory: return "no memory for the trampoline or the registry";
     case Status::notWritable: return "the code cannot be made writable";
     case Status::threadsNotHeld: return "the other threads could not be held";
     case Status::taken: return "the routine is intercepted already, for another handler";
