@@ -8,6 +8,7 @@
 
 #include "intercept/intercept.h"
 #include "intercept/patcher.h"
+#include "threads.h"
 
 namespace {
 
@@ -452,6 +453,35 @@ TEST(InterceptLive, SeventeenRoutinesAsOneStepUnderFire) {
     EXPECT_EQ(reinterpret_cast<Nullary>(slots[i])(), 10 + i);
   }
   EXPECT_EQ(requests[kCount - 1].status, Status::ok);
+}
+
+// Installs from several threads at once, as when a COM creation on one thread meets a first
+// CreateSurface on another: each routine gets a trampoline of its own, leading back to it.
+TEST(InterceptLive, InstallsFromSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 12;
+  std::uint8_t* codes[kThreads * kEach];
+  void* slots[kThreads * kEach] = {};
+  for (int n = 0; n < kThreads * kEach; ++n) {
+    // mov edi, edi; push ebp; mov ebp, esp; mov eax, n; pop ebp; ret
+    codes[n] = routine({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, static_cast<std::uint8_t>(n), 0x00, 0x00,
+                        0x00, 0x5D, 0xC3});
+  }
+  volatile LONG waiting = kThreads;
+  testing_support::runThreads(kThreads, [&](int thread) {
+    InterlockedDecrement(&waiting);
+    while (waiting > 0) Sleep(0);
+    for (int i = 0; i < kEach; ++i) {
+      const int n = thread * kEach + i;
+      intercept::install(codes[n], reinterpret_cast<void*>(&minusOne), &slots[n]);
+    }
+  });
+  for (int n = 0; n < kThreads * kEach; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NE(slots[n], nullptr);
+    EXPECT_EQ(reinterpret_cast<Nullary>(codes[n])(), -1);
+    EXPECT_EQ(reinterpret_cast<Nullary>(slots[n])(), n);
+  }
 }
 
 }  // namespace
