@@ -259,7 +259,8 @@ struct ChainCase {
   const char* name;
   int site;  // from the routine's start
   Bytes (*routine)(const std::uint8_t* at);  // the routine's bytes, knowing where it lies
-  Bytes above = {};
+  bool hotPatch = false;  // the other layer's long jump in the 5 bytes above
+  int cellAt = -1;        // where the routine holds a cell's address that leads to the other layer
 };
 TEXLIFT_PRINTS_AS_NAME(ChainCase)
 
@@ -271,14 +272,14 @@ void* otherLayer() {
 const ChainCase kChains[] = {
     {"long_jump", 0, [](const std::uint8_t* at) { return join({hostJump(at, otherLayer()), {0xC3}}); }},
     {"hot_patch", -5, [](const std::uint8_t*) { return Bytes{0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}; },
-     {0xE9, 0, 0, 0, 0}},
+     true},
     {"short_jump_to_a_long_jump", 5,
      [](const std::uint8_t* at) {
        return join({{0xEB, 0x03, 0x90, 0x90, 0x90}, hostJump(at + 5, otherLayer())});
      }},
     // An indirect jump at the target itself is followed, not chained: see the live tests.
     {"short_jump_to_an_indirect_jump", 2,
-     [](const std::uint8_t*) { return Bytes{0xEB, 0x00, 0xFF, 0x25, 0, 0, 0, 0, 0xC3}; }},
+     [](const std::uint8_t*) { return Bytes{0xEB, 0x00, 0xFF, 0x25, 0, 0, 0, 0, 0xC3}; }, false, 4},
 };
 
 class InstallChained : public ::testing::TestWithParam<ChainCase> {};
@@ -288,15 +289,13 @@ TEST_P(InstallChained, RewritesTheJumpThatLeadsAway) {
   const ChainCase& c = GetParam();
   std::uint8_t* const at = freshMemory(kAbove + 256) + kAbove;
   Bytes code = c.routine(at);
-  const bool indirect = code.size() > 3 && code[2] == 0xFF;
-  if (indirect) {  // through a cell that holds the other layer
+  if (c.cellAt >= 0) {
     auto* cell = reinterpret_cast<std::uint32_t*>(freshMemory(8));
     *cell = at32(otherLayer());
     const Bytes address = rel32(0, at32(cell));
-    std::copy(address.begin(), address.end(), code.begin() + 4);
+    std::copy(address.begin(), address.end(), code.begin() + c.cellAt);
   }
-  Bytes above = c.above;
-  if (!above.empty()) above = hostJump(at - 5, otherLayer());
+  const Bytes above = c.hotPatch ? hostJump(at - 5, otherLayer()) : Bytes{};
   std::copy(above.begin(), above.end(), at - above.size());
   std::copy(code.begin(), code.end(), at);
   const Bytes before = bytesAt(at - kAbove, kAbove + code.size());
@@ -310,8 +309,9 @@ TEST_P(InstallChained, RewritesTheJumpThatLeadsAway) {
   std::copy(jump.begin(), jump.end(), expected.begin() + static_cast<std::ptrdiff_t>(kAbove) + c.site);
   EXPECT_EQ(bytesAt(at - kAbove, expected.size()), expected);
   const auto* t = static_cast<const std::uint8_t*>(trampoline);
-  if (indirect) {
-    EXPECT_EQ(bytesAt(t, 6), bytesAt(before.data() + kAbove + 2, 6)) << "the jump through the cell, as it was";
+  if (c.cellAt >= 0) {
+    EXPECT_EQ(bytesAt(t, 6), bytesAt(before.data() + kAbove + c.site, 6))
+        << "the jump through the cell, as it was";
   } else {
     EXPECT_EQ(bytesAt(t, 5), hostJump(t, otherLayer()));
   }
