@@ -1,9 +1,12 @@
 // What intercepting costs at start-up: one routine, 17 routines one by one, and 17 as one
 // step with the other threads held once, beside the floor of holding them once (Windows: a
 // thread snapshot walked, each thread suspended, its context read, resumed). Fresh routines
-// for every iteration, made outside the timing; a few idle threads stand for the game's.
+// for every iteration, made outside the timing (each install is timed by itself: the
+// harness's own pause costs milliseconds under Wine); a few idle threads stand for the
+// game's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +20,12 @@
 #endif
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // mov edi, edi; push ebp; mov ebp, esp; mov eax, 7; pop ebp; ret
 const std::uint8_t kRoutine[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 7, 0, 0, 0, 0x5D, 0xC3};
@@ -85,6 +94,7 @@ constexpr int kIdleThreads = 4;
 void HoldTheThreadsOnce(benchmark::State& state) {
   const IdleThreads others(kIdleThreads);
   for (auto _ : state) {
+    const auto start = Clock::now();
 #ifdef _WIN32
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 entry{};
@@ -110,6 +120,7 @@ void HoldTheThreadsOnce(benchmark::State& state) {
     }
     CloseHandle(snapshot);
 #endif
+    state.SetIterationTime(secondsSince(start));
   }
 }
 
@@ -118,12 +129,12 @@ void InstallOneByOne(benchmark::State& state) {
   const IdleThreads others(kIdleThreads);
   std::vector<void*> slots(static_cast<std::size_t>(count));
   for (auto _ : state) {
-    state.PauseTiming();
     const std::vector<std::uint8_t*> routines = freshRoutines(count);
-    state.ResumeTiming();
+    const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
       intercept::install(routines[i], reinterpret_cast<void*>(&handler), &slots[i]);
     }
+    state.SetIterationTime(secondsSince(start));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
   if (slots[0] == nullptr) state.SkipWithError("not installed");
@@ -135,13 +146,13 @@ void InstallAsOneStep(benchmark::State& state) {
   std::vector<void*> slots(static_cast<std::size_t>(count));
   std::vector<intercept::Request> requests(static_cast<std::size_t>(count));
   for (auto _ : state) {
-    state.PauseTiming();
     const std::vector<std::uint8_t*> routines = freshRoutines(count);
     for (int i = 0; i < count; ++i) {
       requests[i] = {routines[i], reinterpret_cast<void*>(&handler), &slots[i]};
     }
-    state.ResumeTiming();
+    const auto start = Clock::now();
     intercept::installMany(requests);
+    state.SetIterationTime(secondsSince(start));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
   if (requests[0].status != intercept::Status::ok) state.SkipWithError("not installed");
@@ -149,8 +160,8 @@ void InstallAsOneStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HoldTheThreadsOnce)->Unit(benchmark::kMillisecond);
-BENCHMARK(InstallOneByOne)->Arg(1)->Arg(17)->Unit(benchmark::kMillisecond);
-BENCHMARK(InstallAsOneStep)->Arg(1)->Arg(17)->Unit(benchmark::kMillisecond);
+BENCHMARK(HoldTheThreadsOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(InstallOneByOne)->Arg(1)->Arg(17)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(InstallAsOneStep)->Arg(1)->Arg(17)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

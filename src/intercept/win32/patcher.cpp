@@ -17,28 +17,25 @@ class OtherThreads {
   OtherThreads() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
-    const DWORD process = GetCurrentProcessId();
-    const DWORD self = GetCurrentThreadId();
-    std::size_t listed = 0;
-    forEachThread(snapshot, process, self, [&](DWORD) { ++listed; });
-    threads_ = static_cast<HANDLE*>(
-        HeapAlloc(GetProcessHeap(), 0, (listed > 0 ? listed : 1) * sizeof(HANDLE)));
-    if (threads_ != nullptr) {
-      held_ = true;
-      forEachThread(snapshot, process, self, [&](DWORD id) {
-        if (count_ == listed) return;
-        const HANDLE thread = OpenThread(
-            THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
-        if (thread == nullptr) return;  // gone since the snapshot
-        if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
-          CloseHandle(thread);
-          held_ = false;
-          return;
-        }
-        threads_[count_++] = thread;
-      });
-    }
+    listIds(snapshot);
     CloseHandle(snapshot);
+    if (threads_ == nullptr) return;
+    held_ = true;
+    // In place: each id gives way to its thread's handle.
+    const std::size_t listed = count_;
+    count_ = 0;
+    for (std::size_t i = 0; i < listed; ++i) {
+      const auto id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(threads_[i]));
+      const HANDLE thread =
+          OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
+      if (thread == nullptr) continue;  // gone since the snapshot
+      if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+        CloseHandle(thread);
+        held_ = false;
+        continue;
+      }
+      threads_[count_++] = thread;
+    }
   }
 
   ~OtherThreads() {
@@ -57,13 +54,30 @@ class OtherThreads {
   HANDLE operator[](std::size_t i) const { return threads_[i]; }
 
  private:
-  template <class Visit>
-  static void forEachThread(HANDLE snapshot, DWORD process, DWORD self, Visit visit) {
+  // The ids of the process's other threads into threads_, from one walk of the snapshot:
+  // under Wine each walk costs about as much as holding the threads.
+  void listIds(HANDLE snapshot) {
+    const HANDLE heap = GetProcessHeap();
+    std::size_t room = 64;
+    threads_ = static_cast<HANDLE*>(HeapAlloc(heap, 0, room * sizeof(HANDLE)));
+    const DWORD process = GetCurrentProcessId();
+    const DWORD self = GetCurrentThreadId();
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot, &entry); more && threads_ != nullptr;
+         more = Thread32Next(snapshot, &entry)) {
       if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
-        visit(entry.th32ThreadID);
+        if (count_ == room) {
+          void* grown = HeapReAlloc(heap, 0, threads_, 2 * room * sizeof(HANDLE));
+          if (grown == nullptr) {
+            HeapFree(heap, 0, threads_);
+            threads_ = nullptr;
+            break;
+          }
+          threads_ = static_cast<HANDLE*>(grown);
+          room *= 2;
+        }
+        threads_[count_++] = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(entry.th32ThreadID));
       }
       entry.dwSize = sizeof entry;
     }
