@@ -68,14 +68,12 @@ class OtherThreads {
          more = Thread32Next(snapshot, &entry)) {
       if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
         if (count_ == room) {
-          void* grown = HeapReAlloc(heap, 0, threads_, 2 * room * sizeof(HANDLE));
-          if (grown == nullptr) {
-            HeapFree(heap, 0, threads_);
-            threads_ = nullptr;
-            break;
-          }
-          threads_ = static_cast<HANDLE*>(grown);
+          auto* grown = static_cast<HANDLE*>(HeapAlloc(heap, 0, 2 * room * sizeof(HANDLE)));
+          if (grown != nullptr) std::memcpy(grown, threads_, room * sizeof(HANDLE));
+          HeapFree(heap, 0, threads_);
+          threads_ = grown;
           room *= 2;
+          if (threads_ == nullptr) break;
         }
         threads_[count_++] = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(entry.th32ThreadID));
       }
