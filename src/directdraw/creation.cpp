@@ -31,8 +31,6 @@ DirectDrawCreateExFunction directDrawCreateEx = nullptr;
 GetClassObjectFunction getClassObject = nullptr;
 CreateInstanceMethod createInstance = nullptr;
 CoCreateInstanceFunction coCreateInstance = nullptr;
-platform::SpinLock installing;
-void* factoryRoutine = nullptr;
 
 void learnCreated(HRESULT result, void** created, bool isDirectDraw) {
   if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created, isDirectDraw);
@@ -76,11 +74,13 @@ HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* oute
   return result;
 }
 
+// One class factory serves both DirectDraw classes; the entry has one trampoline, so a
+// second factory's own routine is left alone. The kit answers a routine it has already
+// intercepted for this entry with the same trampoline, whichever thread asks.
 void interceptFactory(void* factory) {
   void* const routine = (*static_cast<void* const* const*>(factory))[kCreateInstanceSlot];
-  const platform::SpinGuard held(installing);
-  if (factoryRoutine != nullptr) return;  // one class factory serves both DirectDraw classes
-  factoryRoutine = routine;
+  const platform::Interception known = platform::interceptionOf(routine);
+  if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
   platform::installInterception(routine, reinterpret_cast<void*>(&createInstanceEntry),
                                 reinterpret_cast<void**>(&createInstance));
 }
@@ -96,25 +96,30 @@ HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* want
 }
 
 template <class Entry, class Function>
-void interceptExport(void* ddraw, const char* name, Entry entry, Function& original) {
+void addExport(void* ddraw, const char* name, Entry entry, Function& original,
+               platform::InterceptionRequest* requests, std::size_t& count) {
   void* const routine = platform::exportedRoutine(ddraw, name);
   if (routine == nullptr) return;
-  platform::installInterception(routine, reinterpret_cast<void*>(entry),
-                                reinterpret_cast<void**>(&original));
+  requests[count++] = {routine, reinterpret_cast<void*>(entry), reinterpret_cast<void**>(&original)};
 }
 
 }  // namespace
 
 void interceptCreation(void* ddraw) {
-  interceptExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate);
-  interceptExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx);
-  interceptExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject);
+  platform::InterceptionRequest requests[4];
+  std::size_t count = 0;
+  addExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate, requests, count);
+  addExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx, requests,
+            count);
+  addExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject, requests, count);
   void* const* imported = LoadedImage(platform::mainModule()).importSlot("ole32.dll",
                                                                          "CoCreateInstance");
   if (imported != nullptr && *imported != nullptr) {
-    platform::installInterception(*imported, reinterpret_cast<void*>(&coCreateInstanceEntry),
-                                  reinterpret_cast<void**>(&coCreateInstance));
+    requests[count++] = {*imported, reinterpret_cast<void*>(&coCreateInstanceEntry),
+                         reinterpret_cast<void**>(&coCreateInstance)};
   }
+  // Together, with the game's other threads held once.
+  platform::installInterceptions(std::span(requests, count));
 }
 
 }  // namespace directdraw

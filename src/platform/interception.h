@@ -11,6 +11,9 @@ using InterceptionStatus = intercept::Status;
 using InterceptionRequest = intercept::Request;
 using Interception = intercept::Interception;
 
+// The kit's own word on whether a refusal was of the moment, to be tried again.
+bool retryable(InterceptionStatus status);
+
 // Rewrites the routine at target into a jump to handler. The trampoline, through which the
 // routine's own code still runs, is stored in *slot before the jump can lead to handler;
 // on failure *slot is null and the routine is unchanged. A routine intercepted already for

@@ -16,6 +16,11 @@ std::vector<const void*> targets;
 
 }  // namespace
 
+bool retryable(InterceptionStatus status) {
+  return status == InterceptionStatus::noMemory || status == InterceptionStatus::notWritable ||
+         status == InterceptionStatus::threadsNotHeld;
+}
+
 // The host cannot patch 32-bit code: without an installer nothing is written, which, as the
 // kit's own refusal of the moment, is tried again at the next request.
 InterceptionStatus installInterception(void* target, void* handler, void** slot) {

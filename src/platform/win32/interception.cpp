@@ -4,6 +4,8 @@
 
 namespace platform {
 
+bool retryable(InterceptionStatus status) { return intercept::retryable(status); }
+
 InterceptionStatus installInterception(void* target, void* handler, void** slot) {
   return intercept::install(target, handler, slot);
 }
