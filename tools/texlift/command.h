@@ -44,10 +44,12 @@ CLI::Option* addArgument(CLI::App& command, const char* name, std::string& value
                          const char* help);
 
 // The whole of a file of at most mostBytes; false with the reason when it cannot be read.
-bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
-              std::string& reason, std::uintmax_t mostBytes);
+// path is UTF-8, as every path the tool holds.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason,
+              std::uintmax_t mostBytes);
 
-// True when standard error is a terminal that a person watches.
+// True when standard error is a console or terminal that a person watches, not a file,
+// a pipe or a device.
 bool onTerminal();
 
 // A bar on standard error, "LABEL [#####.....] done/total NAME", redrawn in place and ended

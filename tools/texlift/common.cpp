@@ -5,19 +5,19 @@
 #include <iterator>
 
 #include "command.h"
+#include "paths.h"
 
 #if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace tool {
 
-bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
-              std::string& reason, std::uintmax_t mostBytes) {
+bool readFile(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason,
+              std::uintmax_t mostBytes) {
+  const std::filesystem::path path = pathOf(name);
   // A device or a pipe may block for ever, and a folder has no bytes: only a file is read.
   std::error_code failure;
   const std::filesystem::file_status status = std::filesystem::status(path, failure);
@@ -91,7 +91,15 @@ std::string describeHeaderFault(const TextureHeaderCheck& check) {
   return "unknown";
 }
 
-bool onTerminal() { return isatty(fileno(stderr)) != 0; }
+bool onTerminal() {
+#if defined(_WIN32)
+  // A console, not merely a character device: NUL is one too.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
 
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name) {
