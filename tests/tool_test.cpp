@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ const ToolCase kCases[] = {
     {"lookup_first_of_duplicates", {"lookup", "config.cfg", "1f3a09c2"}, 0, "brick_wall.bmp\n", ""},
     {"lookup_escaped", {"lookup", "config.cfg", "b07e5d1"}, 0, "\\tgrass.bmp \\r\n", ""},
     {"lookup_case_counts", {"lookup", "config.cfg", "0b07e5d1"}, 1, "", "not found"},
+    {"lookup_upper_case_names_the_key_looked_up", {"lookup", "config.cfg", "1F3A09C2"}, 1, "",
+     "not found: '1F3A09C2' is no key the module looks up (upper case); its keys are lower-case "
+     "hexadecimal without leading zeros: texlift lookup config.cfg 1f3a09c2"},
+    {"lookup_in_the_packs_folder", {"lookup", "pack", "2b"}, 0, "wall.bmp\n", ""},
+    {"catalogue_of_the_packs_folder", {"catalogue", "pack/"}, 0, "2b\twall.bmp\n", ""},
+    {"catalogue_of_a_folder_without_one", {"catalogue", "empty"}, 2, "",
+     "cannot open 'empty/config.cfg': it does not exist"},
     {"lookup_key_with_equals", {"lookup", "config.cfg", "e5f1"}, 1, "", "not found"},
     {"lookup_missing_catalogue", {"lookup", "missing.cfg", "1"}, 2, "", "cannot open"},
     {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "lookup: KEY is required"},
@@ -85,6 +93,8 @@ TEST_P(Tool, PrintsWhatTheModuleSees) {
   folder.write("abcdefghijkl.bin", "abcdefghijkl");
   folder.write("abc.bin", "abc");
   folder.write("config.cfg", kCatalogue);
+  folder.write("pack/config.cfg", "2b = wall.bmp\n");
+  std::filesystem::create_directories(folder.path() / "empty");
   const WorkingDirectory inside(folder.path());
   const auto child = runChild(siblingProgram("texlift"), c.arguments);
   ASSERT_TRUE(child.started);
