@@ -149,6 +149,31 @@ TEST(Convert, AFolderOfNonAsciiNames) {
   EXPECT_TRUE(fs::exists(folder.path() / "out" / fs::path(u8"größe.bmp")));
 }
 
+// A bar for a person watching, and none in a file or a pipe, where it would only be noise.
+TEST(Progress, OnATerminalOnly) {
+  ScratchFolder folder;
+  folder.write("in/a.bmp", kPicture);
+  folder.write("in/b.bmp", kPicture);
+  folder.write("pack/wall.bmp", convertedFileBytes(texturePixels()));
+  folder.write("pack/config.cfg", "1f3a = wall.bmp\n2b = wall.bmp\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string bar;
+  } steps[] = {
+      {{"convert", "in", "out"}, "converting [##############################] 2/2"},
+      {{"report", "pack"}, "pictures [##############################] 1/1"},
+  };
+  for (const auto& step : steps) {
+#if !defined(_WIN32)
+    EXPECT_NE(texliftOnTerminal(folder, step.arguments).find(step.bar), std::string::npos)
+        << step.arguments[0];
+#endif
+    const ChildResult piped = texlift(folder, step.arguments);
+    EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+    EXPECT_EQ(piped.errors.find('['), std::string::npos) << piped.errors;
+  }
+}
+
 TEST(Convert, APictureTooLargeIsAnErrorNotACrash) {
   ScratchFolder folder;
   folder.write("huge.png", pngClaiming(16384, 16384));

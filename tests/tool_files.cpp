@@ -5,6 +5,13 @@
 
 #include "pictures.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace tool_testing {
 namespace {
 
@@ -101,5 +108,37 @@ testing_support::ChildResult texlift(const testing_support::ScratchFolder& folde
   const testing_support::WorkingDirectory inside(folder.path());
   return testing_support::runChild(testing_support::siblingProgram("texlift"), arguments);
 }
+
+#if !defined(_WIN32)
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments) {
+  const std::string program = testing_support::siblingProgram("texlift").string();
+  std::vector<std::string> line = {program};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : line) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int terminal = -1, side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "no terminal";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_RDWR);
+    dup2(nowhere, 0);
+    dup2(nowhere, 1);
+    dup2(side, 2);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(side);
+  std::string shown;
+  char chunk[4096];
+  for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, got);
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return shown;
+}
+#endif
 
 }  // namespace tool_testing

@@ -34,4 +34,11 @@ std::string convertedFileBytes(const Pixels& pixels, bool r565 = false);
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
                                      const std::vector<std::string>& arguments);
 
+#if !defined(_WIN32)
+// texlift run in the folder with its standard error on a terminal, as a person sees it;
+// gives what the terminal showed.
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments);
+#endif
+
 }  // namespace tool_testing
