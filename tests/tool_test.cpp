@@ -6,7 +6,9 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "pictures.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ using testing_support::runChild;
 using testing_support::ScratchFolder;
 using testing_support::siblingProgram;
 using testing_support::WorkingDirectory;
+using testing_support::ChildResult;
+using tool_testing::Pixels;
 
 struct ToolCase {
   const char* name;
@@ -134,6 +138,45 @@ TEST(Tool, EveryCommandHasHelp) {
       EXPECT_EQ(commandHelp.exitCode, 0) << command;
       EXPECT_EQ(commandHelp.output.rfind("usage: texlift " + std::string(command) + " ", 0), 0u)
           << commandHelp.output;
+    }
+  }
+}
+
+// Every command with a folder and files named outside the ANSI code page.
+TEST(Tool, EveryCommandTakesNamesOfAnyScript) {
+  namespace fs = std::filesystem;
+  ScratchFolder folder;
+  const fs::path game = folder.path() / fs::path(u8"ゲーム フォルダ");
+  const std::string wall = tool_testing::convertedFileBytes(tool_testing::texturePixels());
+  fs::create_directories(game / "textures");
+  testing_support::writeBytes(game / "textures" / "wall.bmp", wall);
+  testing_support::writeBytes(game / "textures" / "config.cfg", "1f3a = wall.bmp\n");
+  Pixels picture(256 * 512);
+  testing_support::drawPicture(0, picture.data(), 512);
+  testing_support::writeBytes(game / fs::path(u8"レンガ.png"), tool_testing::bmpOf(picture, 256, 256, 512));
+  const std::string gameFolder = "ゲーム フォルダ";
+  const std::string pack = gameFolder + "/textures";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;  // empty: any
+    const char8_t* made;  // a file it makes, inside the game's folder, or null
+  } commands[] = {
+      {{"check", pack}, pack + "/config.cfg: 1 entry, 1 replaced,", nullptr},
+      {{"catalogue", pack}, "1f3a\twall.bmp\n", nullptr},
+      {{"lookup", pack + "/config.cfg", "1f3a"}, "wall.bmp\n", nullptr},
+      {{"key", pack + "/wall.bmp"}, "", nullptr},
+      {{"key", "--image", gameFolder + "/レンガ.png"},
+       testing_support::keyOf(testing_support::surfaceWithPicture(0)) + "\n", nullptr},
+      {{"convert", gameFolder + "/レンガ.png", pack + "/レンガ.bmp"}, "", u8"textures/レンガ.bmp"},
+      {{"preview", pack + "/wall.bmp", gameFolder + "/見る.png"}, "", u8"見る.png"},
+      {{"report", pack}, "", u8"textures/report.html"},
+  };
+  for (const auto& c : commands) {
+    const ChildResult run = tool_testing::texliftUnicode(folder, c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments[0] << ": " << run.errors;
+    EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << c.arguments[0];
+    if (c.made != nullptr) {
+      EXPECT_TRUE(fs::exists(game / fs::path(c.made))) << c.arguments[0];
     }
   }
 }
