@@ -375,6 +375,21 @@ TEST_P(CheckOpens, TheFolderOrTheCatalogueNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckOpens, ::testing::ValuesIn(kOpenCases), CaseName());
 
+// The module opens textures\NAME: its verdict on a long name is the game's, however long
+// the path to the pack that is typed.
+TEST(CheckLongNames, JudgedByTheGamesOwnPath) {
+  ScratchFolder folder;
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/pack";
+  const std::string longest(250, 'n');  // "textures\" and it fill the 259 characters
+  const std::string good = textureFileBytes(replacementPixels(5));
+  std::filesystem::create_directories(folder.path() / deep);
+  writeBytes(folder.path() / deep / longest, good);
+  writeBytes(folder.path() / deep / "config.cfg", "1f3a = " + longest + "\n");
+  const ChildResult run = texlift(folder, {"check", deep});
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("1 entry, 1 replaced,"), std::string::npos) << run.output;
+}
+
 #if !defined(_WIN32)
 // Special files of the host's own: a FIFO would block the read, a loop of links never opens.
 TEST(CheckSpecialFiles, AFifoAndALinkLoopAreNamedNotOpened) {
