@@ -349,6 +349,7 @@ const OpenCase kOpenCases[] = {
     {"catalogue_file", "pack/other.cfg", 0, "pack/other.cfg: 1 entry, 1 replaced,"},
     {"catalogue_file_of_the_folder", "pack/config.cfg", 0, "pack/config.cfg: 1 entry,"},
     {"folder_with_a_slash", "pack/", 0, "pack/config.cfg: 1 entry,"},
+    {"folder_written_with_backslashes", "nest\\pack\\", 0, "nest\\pack\\config.cfg: 1 entry,"},
     {"missing_folder", "nowhere", 2, "texlift: cannot open 'nowhere/config.cfg': it does not exist"},
     {"missing_catalogue_file", "pack/none.cfg", 2,
      "texlift: cannot open 'pack/none.cfg': it does not exist"},
@@ -366,6 +367,8 @@ TEST_P(CheckOpens, TheFolderOrTheCatalogueNamed) {
   folder.write("pack/good.bmp", textureFileBytes(replacementPixels(5)));
   folder.write("pack/config.cfg", kSoundLine);
   folder.write("pack/other.cfg", "e5 = good.bmp\n");
+  folder.write("nest/pack/good.bmp", textureFileBytes(replacementPixels(5)));
+  folder.write("nest/pack/config.cfg", kSoundLine);
   std::filesystem::create_directories(folder.path() / "odd" / "config.cfg");
   const ChildResult run = texlift(folder, {"check", c.argument});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;

@@ -185,6 +185,16 @@ const PageTarget kPageTargets[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Report, ReportWritesOver, ::testing::ValuesIn(kPageTargets), CaseName());
 
+TEST(Report, SaysWhereThePageIsWithTheFoldersOwnSeparator) {
+  ScratchFolder folder;
+  folder.write("nest/pack/config.cfg", "; nothing yet\n");
+  const ChildResult run = texlift(folder, {"report", "nest\\pack"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.output.find("nest\\pack\\config.cfg: 0 entries"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("wrote nest\\pack\\report.html\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "nest" / "pack" / "report.html"));
+}
+
 TEST(Report, ACatalogueThatDoesNotOpenWritesNoPage) {
   ScratchFolder folder;
   const ChildResult run = texlift(folder, {"report", "nowhere"});

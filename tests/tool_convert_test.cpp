@@ -63,6 +63,21 @@ const Overwrite kOverwrites[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertOverwrites, ::testing::ValuesIn(kOverwrites), CaseName());
 
+// Every path said as the author wrote its folder, on every system.
+TEST(Convert, NamesPathsWithTheFoldersOwnSeparator) {
+  ScratchFolder folder;
+  folder.write("in/sub/a.bmp", kPicture);
+  folder.write("in/sub/a.png", kPicture);
+  folder.write("in/sub/notes.txt", "left alone");
+  const ChildResult run = texlift(folder, {"convert", "in/sub", "out/sub"});
+  EXPECT_EQ(run.exitCode, 2);
+  for (const std::string& said :
+       {std::string("texlift: in/sub/notes.txt: skipped"),
+        std::string("'in/sub/a.bmp' and 'in/sub/a.png' would both become 'out/sub/a.bmp'")}) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+  }
+}
+
 TEST(Convert, IntoAFolderTakesThePicturesName) {
   ScratchFolder folder;
   folder.write("wall.bmp", kPicture);

@@ -125,8 +125,9 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
                 std::vector<std::string>& problems) {
   std::error_code failure;
   std::vector<fs::path> entries;
+  // Joined as the folder is written: Windows' own join would put a backslash behind a slash.
   for (const fs::directory_entry& entry : fs::directory_iterator(in, failure)) {
-    entries.push_back(entry.path());
+    entries.push_back(pathOf(joined(textOf(in), textOf(entry.path().filename()))));
   }
   if (failure) {
     problems.push_back("cannot read " + shown(in) + ": " + failure.message());
@@ -142,7 +143,7 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
       std::fprintf(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
                    textOf(entry).c_str());
     } else {
-      const fs::path target = out / fs::path(entry.stem()).concat(".bmp");
+      const fs::path target = pathOf(joined(textOf(out), textOf(entry.stem()) + ".bmp"));
       const auto [first, isNew] = made.emplace(folded(target.filename()), entry);
       if (!isNew) {
         problems.push_back(shown(first->second) + " and " + shown(entry) +
@@ -194,7 +195,7 @@ int convert(const ConvertOptions& options) {
   Job job{in, pathOf(options.out)};
   // Into a folder, as a copy goes: the picture's own name.
   if (fs::is_directory(job.out, failure)) {
-    job.out /= fs::path(job.in.stem()).concat(".bmp");
+    job.out = pathOf(joined(options.out, textOf(job.in.stem()) + ".bmp"));
   } else if (folded(job.out.extension()) != fs::path(".bmp").native()) {
     // The file is a BMP whatever it is called; under another name nothing shows it as one.
     return usageError(shown(job.out) + ": convert writes a BMP; give a name ending in .bmp");

@@ -87,7 +87,15 @@ std::FILE* openPath(const std::string& path, const char* mode) {
 
 #else
 
-std::filesystem::path pathOf(const std::string& text) { return std::filesystem::path(text); }
+// A backslash separates, as on Windows where the packs are made, and as the module's own
+// host stand-in reads it.
+std::filesystem::path pathOf(const std::string& text) {
+  std::string path = text;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return std::filesystem::path(path);
+}
 
 std::string textOf(const std::filesystem::path& path) { return path.native(); }
 
