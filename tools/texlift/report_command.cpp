@@ -25,8 +25,8 @@ constexpr const char* kReportHelp =
     "for each catalogue entry in file order with its line, key, file name and state (in the\n"
     "words of texlift check), the game's own 256x256 picture when DIR/dump/KEY.bmp is there,\n"
     "and the replacement scaled down beside it; then the dumps no entry names yet, each key\n"
-    "ready to copy. Filters by state and a search by key or file name; a link may carry them,\n"
-    "as report.html#state=kept&q=wall.\n"
+    "ready to copy. Filters by state, one for every card with notes (state=notes), and a\n"
+    "search by key or file name; a link may carry them, as report.html#state=kept&q=wall.\n"
     "\n"
     "The page works offline: its pictures are PNG files in the folder beside it (FILE without\n"
     ".html, and -pictures). DIR defaults to textures, FILE to DIR/report.html.\n"
@@ -65,7 +65,7 @@ std::string linkText(const std::string& text) {
   return out;
 }
 
-// The page of a path, for comparing it with others: whole, normal, and in lower case, as
+// A path as it compares with others: whole, normal, and in lower case, as
 // Windows finds a file whatever the case.
 std::string comparable(const std::string& path) {
   std::error_code failure;
