@@ -65,7 +65,12 @@ std::string entryCard(const PackAnalysis& analysis, const ReportPictures& pictur
          shown(entry.fileName) + "</code><span class=\"state\">" + html(stateWords(entry.state)) +
          "</span></div>\n" + noteList(notes) + "\n<div class=\"pictures\">" +
          figure(game, gameCaption, "no dump of this key yet") +
-         figure(replacement, "the replacement, scaled down", noFile) + "</div>\n</article>\n";
+         figure(replacement,
+                entry.state == EntryState::replacedWrongly
+                    ? "as the module copies it, scaled down (black: not in the file)"
+                    : "the replacement, scaled down",
+                noFile) +
+         "</div>\n</article>\n";
 }
 
 std::string todoCard(const Dump& dump, const ReportPictures& pictures) {
