@@ -176,6 +176,7 @@ TEST(Progress, OnATerminalOnly) {
     std::string bar;
   } steps[] = {
       {{"convert", "in", "out"}, "converting [##############################] 2/2"},
+      {{"convert", "in/a.bmp", "one.bmp"}, "converting [##############################] 3/3 a.bmp"},
       {{"report", "pack"}, "pictures [##############################] 1/1"},
   };
   for (const auto& step : steps) {
