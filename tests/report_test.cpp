@@ -125,6 +125,24 @@ TEST(Report, ThePageWhereItIsToldAndNoStalePictures) {
   EXPECT_FALSE(fs::exists(folder.path() / "pack" / "report.html"));
 }
 
+TEST(Report, WritesOverNoPictureOfTheAuthorsInItsPictureFolder) {
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  folder.write("out/page-pictures/game-1.png", "the author's own");
+  const ChildResult refused = texlift(folder, {"report", "pack", "-o", "out/page.html"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("'out/page-pictures/game-1.png' exists and was not made by "
+                                "texlift report; --force writes over it; nothing written"),
+            std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(readBytes(folder.path() / "out" / "page-pictures" / "game-1.png"), "the author's own");
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "page.html"));
+  const ChildResult forced = texlift(folder, {"report", "pack", "-o", "out/page.html", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.errors;
+  EXPECT_EQ(readBytes(folder.path() / "out" / "page-pictures" / "game-1.png").substr(0, 8),
+            "\x89PNG\r\n\x1A\n");
+}
+
 // -o follows convert's rule: only its own earlier files, or --force; never the pack itself.
 struct PageTarget {
   const char* name;
