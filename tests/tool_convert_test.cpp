@@ -180,10 +180,8 @@ TEST(Progress, OnATerminalOnly) {
       {{"report", "pack"}, "pictures [##############################] 1/1"},
   };
   for (const auto& step : steps) {
-#if !defined(_WIN32)
-    EXPECT_NE(texliftOnTerminal(folder, step.arguments).find(step.bar), std::string::npos)
-        << step.arguments[0];
-#endif
+    const std::string shown = texliftOnTerminal(folder, step.arguments);
+    EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[0] << ":\n" << shown;
     const ChildResult piped = texlift(folder, step.arguments);
     EXPECT_EQ(piped.exitCode, 0) << piped.errors;
     EXPECT_EQ(piped.errors.find('['), std::string::npos) << piped.errors;

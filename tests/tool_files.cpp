@@ -134,13 +134,13 @@ DWORD WINAPI drain(void* argument) {
   return 0;
 }
 
-}  // namespace
-
-testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
-                                            const std::vector<std::string>& arguments) {
+// program run in the folder with its arguments in UTF-16.
+testing_support::ChildResult texliftUnicodeOf(const std::filesystem::path& program,
+                                              const testing_support::ScratchFolder& folder,
+                                              const std::vector<std::string>& arguments) {
   testing_support::ChildResult result;
   // Every argument quoted; none of these holds a quote or ends in a backslash.
-  std::wstring line = L"\"" + testing_support::siblingProgram("texlift").wstring() + L"\"";
+  std::wstring line = L"\"" + program.wstring() + L"\"";
   for (const std::string& argument : arguments) line += L" \"" + wide(argument) + L"\"";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
@@ -178,6 +178,27 @@ testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder
   result.errors = err.text;
   return result;
 }
+
+}  // namespace
+
+testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
+                                            const std::vector<std::string>& arguments) {
+  return texliftUnicodeOf(testing_support::siblingProgram("texlift"), folder, arguments);
+}
+
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments) {
+  const std::filesystem::path result = folder.path() / "console.txt";
+  std::vector<std::string> line = {result.string(),
+                                   testing_support::siblingProgram("texlift").string()};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  const testing_support::ChildResult run =
+      texliftUnicodeOf(testing_support::siblingProgram("tool_console"), folder, line);
+  if (run.exitCode != 0) return "no console: " + std::to_string(run.exitCode);
+  std::string shown = testing_support::readBytes(result);
+  std::filesystem::remove(result);
+  return shown;
+}
 #else
 testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
                                             const std::vector<std::string>& arguments) {
@@ -198,7 +219,7 @@ std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
   if (child == 0) {
     const int nowhere = open("/dev/null", O_RDWR);
     dup2(nowhere, 0);
-    dup2(nowhere, 1);
+    dup2(side, 1);
     dup2(side, 2);
     if (chdir(folder.path().c_str()) != 0) _exit(127);
     execv(program.c_str(), argv.data());

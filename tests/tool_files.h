@@ -39,11 +39,10 @@ testing_support::ChildResult texlift(const testing_support::ScratchFolder& folde
 testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
                                             const std::vector<std::string>& arguments);
 
-#if !defined(_WIN32)
-// texlift run in the folder with its standard error on a terminal, as a person sees it;
-// gives what the terminal showed.
+// texlift run in the folder with its standard output and error on a terminal (a console on
+// Windows), as a person sees it; gives what the terminal showed, its lines ended by LF on
+// Windows.
 std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
                               const std::vector<std::string>& arguments);
-#endif
 
 }  // namespace tool_testing

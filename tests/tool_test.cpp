@@ -179,6 +179,9 @@ TEST(Tool, EveryCommandTakesNamesOfAnyScript) {
       EXPECT_TRUE(fs::exists(game / fs::path(c.made))) << c.arguments[0];
     }
   }
+  // A console shows the names as they are, whatever its code page.
+  const std::string shown = tool_testing::texliftOnTerminal(folder, {"check", pack});
+  EXPECT_NE(shown.find(pack + "/config.cfg: 1 entry, 1 replaced,"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ int listCatalogue(const std::string& path) {
   std::vector<CatalogueEntry> entries;
   if (!readEntries(path, entries)) return kUsage;
   for (const CatalogueEntry& entry : entries) {
-    std::printf("%s\t%s\n", escaped(entry.key).c_str(), escaped(entry.fileName).c_str());
+    say(stdout, "%s\t%s\n", escaped(entry.key).c_str(), escaped(entry.fileName).c_str());
   }
   return kDone;
 }
@@ -67,19 +67,19 @@ int lookUp(const std::string& path, const std::string& key) {
   if (!readEntries(path, entries)) return kUsage;
   for (const CatalogueEntry& entry : entries) {
     if (key == entry.key) {
-      std::printf("%s\n", escaped(entry.fileName).c_str());
+      say(stdout, "%s\n", escaped(entry.fileName).c_str());
       return kDone;
     }
   }
   const KeyVerdict verdict = judgeKey(key);
   if (!verdict.meant.empty()) {
-    std::fprintf(stderr,
-                 "not found: '%s' is no key the module looks up (%s); its keys are lower-case "
-                 "hexadecimal without leading zeros: texlift lookup %s %s\n",
-                 escaped(key.c_str()).c_str(), verdict.faults.c_str(), path.c_str(),
-                 verdict.meant.c_str());
+    say(stderr,
+        "not found: '%s' is no key the module looks up (%s); its keys are lower-case "
+        "hexadecimal without leading zeros: texlift lookup %s %s\n",
+        escaped(key.c_str()).c_str(), verdict.faults.c_str(), path.c_str(),
+        verdict.meant.c_str());
   } else {
-    std::fputs("not found\n", stderr);
+    say(stderr, "not found\n");
   }
   return kNotFound;
 }

@@ -41,12 +41,12 @@ int checkPack(const std::string& named) {
     return usageError("cannot open '" + location.catalogue + "': it " + reason);
   }
   for (const Note& note : analysis.notes) {
-    if (note.line == 0) std::printf("%s: %s\n", analysis.catalogue.c_str(), note.text.c_str());
-    else std::printf("%s:%u: %s\n", analysis.catalogue.c_str(), note.line, note.text.c_str());
+    if (note.line == 0) say(stdout, "%s: %s\n", analysis.catalogue.c_str(), note.text.c_str());
+    else say(stdout, "%s:%u: %s\n", analysis.catalogue.c_str(), note.line, note.text.c_str());
   }
   const std::size_t notes = analysis.notes.size();
-  std::printf("%s: %s; %zu %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str(), notes,
-              notes == 1 ? "note" : "notes");
+  say(stdout, "%s: %s; %zu %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str(), notes,
+      notes == 1 ? "note" : "notes");
   return analysis.sound() ? kDone : kNotFound;
 }
 

@@ -3,6 +3,7 @@
 // runs it once its arguments are parsed; that gives the process's exit status: 0 done, 1 not
 // found or not sound, 2 bad usage or a file that cannot be read.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +57,14 @@ bool onTerminal();
 // with a new line at the last step.
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name = {});
+
+// printf to standard output or error. Every text of the tool is UTF-8: a Windows console is
+// handed its characters, as its code page may not hold them; a file or a pipe the bytes.
+#if defined(_WIN32)
+void say(std::FILE* stream, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
+void say(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);

@@ -98,7 +98,7 @@ std::string overwriteProblem(const Job& job, bool force) {
 }
 
 void warn(const fs::path& in, const std::string& message) {
-  std::fprintf(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
+  say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
 // steps: a bar of the steps of this one picture, which for a large one take seconds.
@@ -119,7 +119,7 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
   packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
   if (steps) showProgress("converting", 2, 3, name);
   if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
-    if (steps) std::fputc('\n', stderr);
+    if (steps) say(stderr, "\n");
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;
   }
@@ -144,11 +144,11 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
   std::map<fs::path::string_type, fs::path> made;  // folded target name -> its picture
   for (const fs::path& entry : entries) {
     if (fs::is_directory(entry, failure)) {
-      std::fprintf(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
-                   textOf(entry).c_str());
+      say(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
+          textOf(entry).c_str());
     } else if (!fs::is_regular_file(entry, failure) || !isPictureFile(entry)) {
-      std::fprintf(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
-                   textOf(entry).c_str());
+      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
+          textOf(entry).c_str());
     } else {
       const fs::path target = pathOf(joined(textOf(out), textOf(entry.stem()) + ".bmp"));
       const auto [first, isNew] = made.emplace(folded(target.filename()), entry);
@@ -172,9 +172,9 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   }
   if (!problems.empty()) {
     for (const std::string& problem : problems) {
-      std::fprintf(stderr, "texlift: %s\n", problem.c_str());
+      say(stderr, "texlift: %s\n", problem.c_str());
     }
-    std::fputs("nothing converted\n", stdout);
+    say(stdout, "nothing converted\n");
     return kUsage;
   }
   std::error_code failure;
@@ -185,13 +185,13 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::string reason;
     if (!convertOne(jobs[i], options, reason)) {
-      if (terminal) std::fputc('\n', stderr);
-      std::fprintf(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), reason.c_str());
+      if (terminal) say(stderr, "\n");
+      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), reason.c_str());
       ++failed;
     }
     if (terminal) showProgress("converting", i + 1, jobs.size(), textOf(jobs[i].in.filename()));
   }
-  std::printf("%zu converted, %d failed\n", jobs.size() - failed, failed);
+  say(stdout, "%zu converted, %d failed\n", jobs.size() - failed, failed);
   return failed == 0 ? kDone : kUsage;
 }
 

@@ -48,6 +48,8 @@ std::wstring openable(const std::string& path) {
 
 }  // namespace
 
+std::wstring wideOf(const std::string& text) { return wide(text, CP_UTF8); }
+
 std::filesystem::path pathOf(const std::string& text) {
   return std::filesystem::path(wide(text, CP_UTF8));
 }

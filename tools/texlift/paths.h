@@ -11,6 +11,9 @@
 namespace tool {
 
 std::filesystem::path pathOf(const std::string& text);
+#if defined(_WIN32)
+std::wstring wideOf(const std::string& text);
+#endif
 std::string textOf(const std::filesystem::path& path);
 
 // A catalogue's file name, bytes the module hands to Windows as they stand, as the text

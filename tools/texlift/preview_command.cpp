@@ -75,8 +75,8 @@ int preview(const PreviewOptions& options) {
     return usageError(verdict.findings.front().text);
   }
   for (const Finding& finding : verdict.findings) {
-    std::fprintf(stderr, "texlift: %s%s; shown as the module copies it\n",
-                 finding.severity == Severity::warning ? "warning: " : "", finding.text.c_str());
+    say(stderr, "texlift: %s%s; shown as the module copies it\n",
+        finding.severity == Severity::warning ? "warning: " : "", finding.text.c_str());
   }
   // The pixels as the module copies them: from byte 70, as far as the file goes.
   std::vector<unsigned char> pixels(kTextureBytes, 0);
@@ -86,8 +86,8 @@ int preview(const PreviewOptions& options) {
   }
   const std::optional<PixelFormat> declared = declaredFormat(bytes.data());
   if (!options.format && !declared) {
-    std::fprintf(stderr, "texlift: warning: %s declares colour masks of neither 5-5-5 nor "
-                         "5-6-5; shown as 5-5-5\n", in.c_str());
+    say(stderr, "texlift: warning: %s declares colour masks of neither 5-5-5 nor "
+        "5-6-5; shown as 5-5-5\n", in.c_str());
   }
   const PixelFormat format = options.format.value_or(declared.value_or(PixelFormat::x555));
   const bool crop =

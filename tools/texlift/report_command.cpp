@@ -134,8 +134,8 @@ int writeReport(const ReportOptions& options) {
   if (!writeWhole(pathOf(page), std::vector<unsigned char>(text.begin(), text.end()), reason)) {
     return usageError("cannot write '" + page + "': " + reason);
   }
-  std::printf("%s: %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str());
-  std::printf("wrote %s\n", page.c_str());
+  say(stdout, "%s: %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str());
+  say(stdout, "wrote %s\n", page.c_str());
   return kDone;
 }
 
