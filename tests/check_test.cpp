@@ -2,6 +2,7 @@
 // catalogues made for each fault. The same table holds for the host build and under Wine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct CheckCase {
 TEXLIFT_PRINTS_AS_NAME(CheckCase)
 
 const std::string kSoundLine = "1f3a = good.bmp\n";
+const std::string kConvertIt = "; texlift convert makes it a file the module loads";
 const std::string kNoEntry =
     ": holds no entry: the module replaces nothing and stretches every texture";
 const std::string kNoEntryThatMatches =
@@ -74,7 +76,7 @@ const CheckCase kCases[] = {
     {"duplicate", "1f3a = deep.bmp\n",
      {":2: key '1f3a' is already on line 1: this entry is never used",
       ":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16"},
+      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
      1},
     {"byte_order_mark_before_a_key", "\xEF\xBB\xBF" "6cb04121 = good.bmp\n",
      {": begins with a UTF-8 byte-order mark, which the module reads as part of the first line: "
@@ -146,7 +148,33 @@ const CheckCase kCases[] = {
      {":2: file 'absent.bmp' does not exist; the texture is kept"}, 1},
     {"wrong_format", "c3 = deep.bmp\n",
      {":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16"},
+      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
+     1},
+    // Bitmaps as an image editor saves them: the module copies from byte 70, top row first.
+    {"forty_byte_header_and_three_masks", "c4 = editor.bmp\n",
+     {":2: file 'editor.bmp' is laid out as other programs write bitmaps (pixels from byte 66, "
+      "bottom row first): the module copies from byte 70, top row first, so in the game the "
+      "picture is upside down and shifted by 2 pixels; texlift convert makes it right",
+      ":2: file 'editor.bmp' is short: 2097218 of 2097222 bytes; the rest of the surface keeps "
+      "the game's pixels"},
+     1},
+    {"pixels_further_on", "c5 = v5.bmp\n",
+     {":2: file 'v5.bmp' is laid out as other programs write bitmaps (pixels from byte 138, "
+      "bottom row first): the module copies from byte 70, top row first, so in the game the "
+      "picture is upside down and shifted by 34 pixels; texlift convert makes it right"},
+     1},
+    {"the_modules_layout_from_another_program", "c6 = other.bmp\n",
+     {":2: file 'other.bmp' was made by neither texlift convert nor the dump build: other "
+      "programs store the bottom row first, which the game shows upside down (texlift preview "
+      "shows it as the game will; texlift convert makes it right)"},
+     0},
+    {"top_row_first_by_its_height", "c7 = topdown.bmp\n",
+     {":2: file 'topdown.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
+      "16bpp\": biHeight is -1024, must be 1024" + kConvertIt},
+     1},
+    {"thirty_two_bits", "c8 = deep32.bmp\n",
+     {":2: file 'deep32.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
+      "16bpp\": biCompression is 0, must be 3 (bit fields)" + kConvertIt},
      1},
     {"short_file", "d3 = short.bmp\n",
      {":2: file 'short.bmp' is short: 1000 of 2097222 bytes; the rest of the surface keeps the "
@@ -175,10 +203,40 @@ const CheckCase kCases[] = {
       ":3: file 'Sub/Wall.BMP' is 'sub\\\\wall.bmp' on disk: Windows finds it whatever the case, "
       "other systems do not"},
      0},
-    {"ctrl_z_ends_the_file", kSoundLine + "\x1A" "b2 = absent.bmp\n",
-     {":2: a Ctrl-Z byte ends the file for the module: the 16 bytes behind it are never read"}, 0,
+    {"ctrl_z_hides_an_entry", kSoundLine + "\x1A" "b2 = absent.bmp\n",
+     {":2: a Ctrl-Z byte ends the file for the module: the 16 bytes behind it, with 1 entry, are "
+      "never read"},
+     1, true},
+    {"ctrl_z_before_comments", kSoundLine + "\x1A" "; old\r\n b2 = x.bmp\n",
+     {":2: a Ctrl-Z byte ends the file for the module: the 19 bytes behind it are never read"}, 0,
      true},
 };
+
+// A 1024x1024 bitmap as an image editor saves it: its own header size and pixel offset,
+// bit fields for 16 bits, bottom row first.
+std::string editorBitmap(std::uint32_t infoBytes, std::uint32_t pixelsAt, std::int32_t height,
+                         int bits) {
+  std::string file(pixelsAt + 1024u * 1024u * static_cast<unsigned>(bits) / 8, '\0');
+  const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, static_cast<std::uint32_t>(file.size()), 4);
+  put(10, pixelsAt, 4);
+  put(14, infoBytes, 4);
+  put(18, 1024, 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, static_cast<std::uint32_t>(bits), 2);
+  if (bits == 16) {
+    put(30, 3, 4);
+    put(54, 0xF800, 4);
+    put(58, 0x07E0, 4);
+    put(62, 0x001F, 4);
+  }
+  return file;
+}
 
 // The pack the cases share: one sound texture under several names, and one of each fault.
 void makePack(const ScratchFolder& folder) {
@@ -192,6 +250,11 @@ void makePack(const ScratchFolder& folder) {
   folder.write("pack/short.bmp", good.substr(0, 1000));
   folder.write("pack/tiny.bmp", good.substr(0, 60));
   folder.write("pack/tab.bmp", good);
+  folder.write("pack/editor.bmp", editorBitmap(40, 66, 1024, 16));
+  folder.write("pack/v5.bmp", editorBitmap(124, 138, 1024, 16));
+  folder.write("pack/other.bmp", editorBitmap(56, 70, 1024, 16));
+  folder.write("pack/topdown.bmp", editorBitmap(40, 66, -1024, 16));
+  folder.write("pack/deep32.bmp", editorBitmap(40, 54, 1024, 32));
   std::filesystem::create_directories(folder.path() / "pack" / "folder.bmp");
 }
 
@@ -237,6 +300,7 @@ TEST(CheckSummary, CountsEntriesByWhatTheModuleDoes) {
   folder.write("pack/dump/notes.txt", "no dump");
   folder.write("pack/config.cfg", kSoundLine +
                                       "2b = wall.bmp\n"
+                                      "2c = short.bmp\n"
                                       "3c = absent.bmp\n"
                                       "4d = deep.bmp\n"
                                       "5E = good.bmp\n"
@@ -245,9 +309,9 @@ TEST(CheckSummary, CountsEntriesByWhatTheModuleDoes) {
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "pack/config.cfg: 6 entries, 2 replaced, 1 kept (file missing), 1 would "
-                          "stop the game, 1 can never match, 1 duplicate, 1 dump not yet "
-                          "catalogued; 4 notes");
+  EXPECT_EQ(lines.back(), "pack/config.cfg: 7 entries, 2 replaced, 1 replaced wrongly, 1 kept "
+                          "(file missing), 1 would stop the game, 1 can never match, 1 duplicate, "
+                          "1 dump not yet catalogued; 5 notes");
 }
 
 TEST(CheckSummary, ASoundPackPasses) {
@@ -256,9 +320,20 @@ TEST(CheckSummary, ASoundPackPasses) {
   folder.write("textures/config.cfg", "; walls\r\n1f3a = wall.bmp\r\n\r\nb07 = wall.bmp\r\n");
   const ChildResult run = texlift(folder, {"check"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "textures/config.cfg: 2 entries, 2 replaced, 0 kept (file missing), 0 "
-                        "would stop the game, 0 can never match, 0 duplicates, 0 dumps not yet "
-                        "catalogued; 0 notes\n");
+  EXPECT_EQ(run.output, "textures/config.cfg: 2 entries, 2 replaced, 0 replaced wrongly, 0 kept "
+                        "(file missing), 0 would stop the game, 0 can never match, 0 duplicates, "
+                        "0 dumps not yet catalogued; 0 notes\n");
+}
+
+TEST(CheckSummary, OneNoteIsOneNote) {
+  ScratchFolder folder;
+  folder.write("textures/wall.bmp", textureFileBytes(replacementPixels(5)));
+  folder.write("textures/config.cfg", "1f3a = wall.bmp\n 2b = wall.bmp\n");
+  const ChildResult run = texlift(folder, {"check"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> lines = linesOf(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "; 1 note") << lines.back();
 }
 
 // The argument names a pack's folder or a catalogue file; what does not open says why.
@@ -274,6 +349,7 @@ const OpenCase kOpenCases[] = {
     {"catalogue_file", "pack/other.cfg", 0, "pack/other.cfg: 1 entry, 1 replaced,"},
     {"catalogue_file_of_the_folder", "pack/config.cfg", 0, "pack/config.cfg: 1 entry,"},
     {"folder_with_a_slash", "pack/", 0, "pack/config.cfg: 1 entry,"},
+    {"folder_written_with_backslashes", "nest\\pack\\", 0, "nest\\pack\\config.cfg: 1 entry,"},
     {"missing_folder", "nowhere", 2, "texlift: cannot open 'nowhere/config.cfg': it does not exist"},
     {"missing_catalogue_file", "pack/none.cfg", 2,
      "texlift: cannot open 'pack/none.cfg': it does not exist"},
@@ -291,6 +367,8 @@ TEST_P(CheckOpens, TheFolderOrTheCatalogueNamed) {
   folder.write("pack/good.bmp", textureFileBytes(replacementPixels(5)));
   folder.write("pack/config.cfg", kSoundLine);
   folder.write("pack/other.cfg", "e5 = good.bmp\n");
+  folder.write("nest/pack/good.bmp", textureFileBytes(replacementPixels(5)));
+  folder.write("nest/pack/config.cfg", kSoundLine);
   std::filesystem::create_directories(folder.path() / "odd" / "config.cfg");
   const ChildResult run = texlift(folder, {"check", c.argument});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
@@ -299,6 +377,21 @@ TEST_P(CheckOpens, TheFolderOrTheCatalogueNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckOpens, ::testing::ValuesIn(kOpenCases), CaseName());
+
+// The module opens textures\NAME: its verdict on a long name is the game's, however long
+// the path to the pack that is typed.
+TEST(CheckLongNames, JudgedByTheGamesOwnPath) {
+  ScratchFolder folder;
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/pack";
+  const std::string longest(250, 'n');  // "textures\" and it fill the 259 characters
+  const std::string good = textureFileBytes(replacementPixels(5));
+  std::filesystem::create_directories(folder.path() / deep);
+  writeBytes(folder.path() / deep / longest, good);
+  writeBytes(folder.path() / deep / "config.cfg", "1f3a = " + longest + "\n");
+  const ChildResult run = texlift(folder, {"check", deep});
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("1 entry, 1 replaced,"), std::string::npos) << run.output;
+}
 
 #if !defined(_WIN32)
 // Special files of the host's own: a FIFO would block the read, a loop of links never opens.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "child_process.h"
 #include "pictures.h"
 #include "scratch.h"
@@ -25,7 +26,9 @@ struct EveryStatePack {
   std::string lettering = keyOf(surfaceWithPicture(2));
 
   explicit EveryStatePack(const ScratchFolder& folder) {
-    folder.write("pack/brick.bmp", textureFileBytes(stretchedCorner(surfaceWithPicture(0))));
+    const std::string wall = textureFileBytes(stretchedCorner(surfaceWithPicture(0)));
+    folder.write("pack/wall.bmp", wall);
+    folder.write("pack/short.bmp", wall.substr(0, 1 << 20));
     std::string deep = textureFileBytes(replacementPixels(3));
     deep[28] = 24;
     folder.write("pack/deep.bmp", deep);
@@ -34,15 +37,17 @@ struct EveryStatePack {
       folder.write("pack/dump/" + keyOf(surface) + ".bmp", textureFileBytes(surface));
     }
     folder.write("pack/config.cfg", "; a pack with every state\n" +
-                                        brick + " = brick.bmp\n" +         // 2 replaced
+                                        brick + " = wall.bmp\n" +          // 2 replaced
                                         lettering + " = lettering.bmp\n" +  // 3 kept
                                         "5e = deep.bmp\n"                   // 4 stops the game
-                                        "0x" + brick + " = brick.bmp\n" +   // 5 never matches
-                                        brick + " = <other>.bmp\n");        // 6 duplicate
+                                        "0x" + brick + " = wall.bmp\n" +    // 5 never matches
+                                        brick + " = <other>.bmp\n" +        // 6 duplicate
+                                        "6f = short.bmp\n"                  // 7 replaced wrongly
+                                        "7a = gr\xC3\xB6\xC3\x9F" "e.bmp\n");  // 8 kept
   }
   // data-state of each card, in page order: the entries, then the dump still to do.
   std::vector<std::string> states() const {
-    return {"replaced", "kept", "stops", "never", "duplicate", "todo"};
+    return {"replaced", "kept", "stops", "never", "duplicate", "wrong", "kept", "todo"};
   }
 };
 
@@ -70,12 +75,13 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
   EXPECT_EQ(all(page, "<article class=\"card [a-z]+\" data-state=\"([a-z]+)\""), pack.states());
   EXPECT_EQ(all(page, "data-state=\"[a-z]+\" data-key=\"([^\"]*)\""),
             (std::vector<std::string>{pack.brick, pack.lettering, "5e", "0x" + pack.brick,
-                                      pack.brick, pack.checker}));
+                                      pack.brick, "6f", "7a", pack.checker}));
   EXPECT_EQ(all(page, "<span class=\"line\">line ([0-9]+)</span>"),
-            (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+            (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8"}));
   EXPECT_EQ(all(page, "<span class=\"state\">([^<]*)</span>"),
             (std::vector<std::string>{"replaced", "kept (file missing)", "would stop the game",
                                       "can never match", "duplicate: never used",
+                                      "replaced wrongly", "kept (file missing)",
                                       "not yet catalogued"}));
   EXPECT_NE(page.find("key &#39;0x" + pack.brick + "&#39; can never match: a 0x prefix; write " +
                       pack.brick),
@@ -84,12 +90,13 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
   EXPECT_NE(page.find("<li class=\"warning\">file &#39;&lt;other&gt;.bmp&#39; does not exist"),
             std::string::npos)
       << "names escaped for HTML; a file that is never used is no fault of its own";
-  // The summary, as check counts it.
+  // The summary, as check counts it, and the cards with notes.
   EXPECT_EQ(all(page, "<span class=\"count\">([0-9]+)</span>"),
-            (std::vector<std::string>{"5", "1", "1", "1", "1", "1", "1"}));
+            (std::vector<std::string>{"7", "1", "1", "2", "1", "1", "1", "1", "6"}));
   // Offline: every picture a file beside the page, and nothing from anywhere else.
   const std::vector<std::string> pictures = all(page, "<img src=\"([^\"]+)\"");
-  EXPECT_EQ(pictures.size(), 7u) << "the game's own on five cards and the dump's, one replacement";
+  EXPECT_EQ(pictures.size(), 8u) << "the game's own on four cards and the dump's, the "
+                                    "replacement on two, the short file";
   for (const std::string& picture : pictures) {
     EXPECT_EQ(picture.rfind("report-pictures/", 0), 0u) << picture;
     EXPECT_EQ(readBytes(folder.path() / "pack" / picture).substr(0, 8), "\x89PNG\r\n\x1A\n")
@@ -103,15 +110,107 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
 TEST(Report, ThePageWhereItIsToldAndNoStalePictures) {
   ScratchFolder folder;
   const EveryStatePack pack(folder);
-  folder.write("out/page-pictures/game-99.png", "from an earlier report");
+  ASSERT_EQ(texlift(folder, {"report", "pack", "-o", "out/page.html"}).exitCode, 0);
+  const fs::path pictures = folder.path() / "out" / "page-pictures";
+  fs::copy_file(pictures / "game-1.png", pictures / "game-99.png");
+  folder.write("out/page-pictures/game-98.png", "the author's own, by chance so named");
   folder.write("out/page-pictures/mine.txt", "the author's own");
   const ChildResult run = texlift(folder, {"report", "pack/config.cfg", "-o", "out/page.html"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::string page = readBytes(folder.path() / "out" / "page.html");
   EXPECT_NE(page.find("src=\"page-pictures/game-1.png\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(folder.path() / "out" / "page-pictures" / "game-99.png"));
-  EXPECT_TRUE(fs::exists(folder.path() / "out" / "page-pictures" / "mine.txt"));
+  EXPECT_FALSE(fs::exists(pictures / "game-99.png")) << "an earlier report's";
+  EXPECT_EQ(readBytes(pictures / "game-98.png"), "the author's own, by chance so named");
+  EXPECT_TRUE(fs::exists(pictures / "mine.txt"));
   EXPECT_FALSE(fs::exists(folder.path() / "pack" / "report.html"));
+}
+
+TEST(Report, WritesOverNoPictureOfTheAuthorsInItsPictureFolder) {
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  folder.write("out/page-pictures/game-1.png", "the author's own");
+  const ChildResult refused = texlift(folder, {"report", "pack", "-o", "out/page.html"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("'out/page-pictures/game-1.png' exists and was not made by "
+                                "texlift report; --force writes over it; nothing written"),
+            std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(readBytes(folder.path() / "out" / "page-pictures" / "game-1.png"), "the author's own");
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "page.html"));
+  const ChildResult forced = texlift(folder, {"report", "pack", "-o", "out/page.html", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.errors;
+  EXPECT_EQ(readBytes(folder.path() / "out" / "page-pictures" / "game-1.png").substr(0, 8),
+            "\x89PNG\r\n\x1A\n");
+}
+
+// -o follows convert's rule: only its own earlier files, or --force; never the pack itself.
+struct PageTarget {
+  const char* name;
+  std::string page;
+  std::vector<std::string> options;
+  bool written;
+  std::string errorsHolding;
+};
+TEXLIFT_PRINTS_AS_NAME(PageTarget)
+
+class ReportWritesOver : public ::testing::TestWithParam<PageTarget> {};
+
+TEST_P(ReportWritesOver, OnlyItsOwnPageOrWhatItIsTold) {
+  const PageTarget& c = GetParam();
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  folder.write("pack/notes.html", "the author's notes");
+  folder.write("pack/art/wall.png", "the author's picture");
+  ASSERT_EQ(texlift(folder, {"report", "pack", "-o", "pack/earlier.html"}).exitCode, 0);
+  const fs::path target = folder.path() / c.page;
+  const bool existed = fs::exists(target);
+  const std::string before = existed ? readBytes(target) : "";
+  std::vector<std::string> arguments = {"report", "pack", "-o", c.page};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const ChildResult run = texlift(folder, arguments);
+  if (c.written) {
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(readBytes(target).rfind("<!DOCTYPE html>", 0), 0u);
+  } else {
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find(c.errorsHolding + "; nothing written"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(fs::exists(target), existed) << "nothing made";
+    if (existed) {
+      EXPECT_EQ(readBytes(target), before) << "left as it was";
+    }
+  }
+}
+
+const PageTarget kPageTargets[] = {
+    {"the_catalogue", "pack/config.cfg", {}, false, "'pack/config.cfg' is the catalogue itself"},
+    {"the_catalogue_forced", "pack/CONFIG.cfg", {"--force"}, false, "is the catalogue itself"},
+    {"a_replacement", "pack/wall.bmp", {}, false,
+     "'pack/wall.bmp' is a file the catalogue names (line 2)"},
+    {"a_replacement_forced", "pack/./wall.bmp", {"--force"}, false,
+     "is a file the catalogue names (line 2)"},
+    {"a_file_the_catalogue_misses", "pack/lettering.bmp", {"--force"}, false,
+     "is a file the catalogue names (line 3)"},
+    {"a_dump", "pack/dump/" + keyOf(surfaceWithPicture(1)) + ".bmp", {"--force"}, false,
+     "is a dump of the game's"},
+    {"a_picture_of_the_author", "pack/art/wall.png", {}, false,
+     "'pack/art/wall.png' exists and was not made by texlift report; --force writes over it"},
+    {"a_page_of_the_author", "pack/notes.html", {}, false,
+     "not made by texlift report; --force writes over it"},
+    {"a_page_of_the_author_forced", "pack/notes.html", {"--force"}, true, ""},
+    {"its_own_earlier_page", "pack/earlier.html", {}, true, ""},
+    {"a_new_page", "pack/new.html", {}, true, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Report, ReportWritesOver, ::testing::ValuesIn(kPageTargets), CaseName());
+
+TEST(Report, SaysWhereThePageIsWithTheFoldersOwnSeparator) {
+  ScratchFolder folder;
+  folder.write("nest/pack/config.cfg", "; nothing yet\n");
+  const ChildResult run = texlift(folder, {"report", "nest\\pack"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.output.find("nest\\pack\\config.cfg: 0 entries"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("wrote nest\\pack\\report.html\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "nest" / "pack" / "report.html"));
 }
 
 TEST(Report, ACatalogueThatDoesNotOpenWritesNoPage) {
@@ -179,12 +278,15 @@ TEST_F(InChromium, TheScriptShowsEveryCardThenFiltersByStateAndSearch) {
   };
   const std::string brick = pack_.brick;
   const std::vector<View> views = {
-      {"", pack_.states(), "6 of 6 shown"},
-      {"#state=kept", {"kept"}, "1 of 6 shown"},
-      {"#state=todo", {"todo"}, "1 of 6 shown"},
-      {"?state=never", {"never"}, "1 of 6 shown"},
-      {"#q=DEEP", {"stops"}, "1 of 6 shown"},
-      {"#state=duplicate&q=" + brick, {"duplicate"}, "1 of 6 shown"},
+      {"", pack_.states(), "8 of 8 shown"},
+      {"#state=kept", {"kept", "kept"}, "2 of 8 shown"},
+      {"#state=todo", {"todo"}, "1 of 8 shown"},
+      {"?state=never", {"never"}, "1 of 8 shown"},
+      {"#q=DEEP", {"stops"}, "1 of 8 shown"},
+      {"#state=duplicate&q=" + brick, {"duplicate"}, "1 of 8 shown"},
+      {"#state=wrong", {"wrong"}, "1 of 8 shown"},
+      {"#state=notes", {"kept", "stops", "never", "duplicate", "wrong", "kept"}, "6 of 8 shown"},
+      {"#q=gr%C3%B6%C3%9Fe", {"kept"}, "1 of 8 shown"},
   };
   for (const View& view : views) {
     const ChildResult run = load(view.address, {"--dump-dom"});
@@ -193,6 +295,43 @@ TEST_F(InChromium, TheScriptShowsEveryCardThenFiltersByStateAndSearch) {
     EXPECT_NE(run.output.find(std::string("<span id=\"shown\">") + view.shown + "</span>"),
               std::string::npos)
         << view.address << ": the script ran and counted";
+  }
+}
+
+// "N things will not work": every one of them is on a card the filters show, or about the
+// file, which is always shown.
+TEST_F(InChromium, TheNotesFilterReachesEveryFault) {
+  const ChildResult run = load("#state=notes", {"--dump-dom"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& dom = run.output;
+  const std::vector<std::string> verdict = all(dom, "<p class=\"verdict unsound\">([0-9]+) thing");
+  ASSERT_EQ(verdict.size(), 1u);
+  std::size_t reached = 0;
+  const auto faultsIn = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find("<li class=\"fault\">", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  for (std::size_t at = 0; (at = dom.find("<article", at)) != std::string::npos;) {
+    const std::size_t end = dom.find("</article>", at);
+    const std::string card = dom.substr(at, end - at);
+    if (card.substr(0, card.find('>')).find(" hidden") == std::string::npos) reached += faultsIn(card);
+    at = end;
+  }
+  const std::size_t file = dom.find("<section id=\"file\"");
+  if (file != std::string::npos) reached += faultsIn(dom.substr(file, dom.find("</section>", file) - file));
+  EXPECT_EQ(std::to_string(reached), verdict[0]);
+}
+
+// The README's example link shows what it says on a pack like the walkthrough's.
+TEST_F(InChromium, TheReadmesExampleLinkShowsACard) {
+  const std::string readme = readBytes(fs::path(TEXLIFT_SOURCE_DIR) / "README.md");
+  const std::vector<std::string> links = all(readme, "report\\.html(#[^)`\\s]+)");
+  ASSERT_FALSE(links.empty()) << "the README gives an example link";
+  for (const std::string& link : links) {
+    const ChildResult run = load(link, {"--dump-dom"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(visible(run.output).empty()) << link;
   }
 }
 

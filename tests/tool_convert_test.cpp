@@ -63,6 +63,21 @@ const Overwrite kOverwrites[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertOverwrites, ::testing::ValuesIn(kOverwrites), CaseName());
 
+// Every path said as the author wrote its folder, on every system.
+TEST(Convert, NamesPathsWithTheFoldersOwnSeparator) {
+  ScratchFolder folder;
+  folder.write("in/sub/a.bmp", kPicture);
+  folder.write("in/sub/a.png", kPicture);
+  folder.write("in/sub/notes.txt", "left alone");
+  const ChildResult run = texlift(folder, {"convert", "in/sub", "out/sub"});
+  EXPECT_EQ(run.exitCode, 2);
+  for (const std::string& said :
+       {std::string("texlift: in/sub/notes.txt: skipped"),
+        std::string("'in/sub/a.bmp' and 'in/sub/a.png' would both become 'out/sub/a.bmp'")}) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+  }
+}
+
 TEST(Convert, IntoAFolderTakesThePicturesName) {
   ScratchFolder folder;
   folder.write("wall.bmp", kPicture);
@@ -147,6 +162,30 @@ TEST(Convert, AFolderOfNonAsciiNames) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.output, "1 converted, 0 failed\n");
   EXPECT_TRUE(fs::exists(folder.path() / "out" / fs::path(u8"größe.bmp")));
+}
+
+// A bar for a person watching, and none in a file or a pipe, where it would only be noise.
+TEST(Progress, OnATerminalOnly) {
+  ScratchFolder folder;
+  folder.write("in/a.bmp", kPicture);
+  folder.write("in/b.bmp", kPicture);
+  folder.write("pack/wall.bmp", convertedFileBytes(texturePixels()));
+  folder.write("pack/config.cfg", "1f3a = wall.bmp\n2b = wall.bmp\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string bar;
+  } steps[] = {
+      {{"convert", "in", "out"}, "converting [##############################] 2/2"},
+      {{"convert", "in/a.bmp", "one.bmp"}, "converting [##############################] 3/3 a.bmp"},
+      {{"report", "pack"}, "pictures [##############################] 1/1"},
+  };
+  for (const auto& step : steps) {
+    const std::string shown = texliftOnTerminal(folder, step.arguments);
+    EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[0] << ":\n" << shown;
+    const ChildResult piped = texlift(folder, step.arguments);
+    EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+    EXPECT_EQ(piped.errors.find('['), std::string::npos) << piped.errors;
+  }
 }
 
 TEST(Convert, APictureTooLargeIsAnErrorNotACrash) {

@@ -5,6 +5,15 @@
 
 #include "pictures.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace tool_testing {
 namespace {
 
@@ -101,5 +110,130 @@ testing_support::ChildResult texlift(const testing_support::ScratchFolder& folde
   const testing_support::WorkingDirectory inside(folder.path());
   return testing_support::runChild(testing_support::siblingProgram("texlift"), arguments);
 }
+
+#if defined(_WIN32)
+namespace {
+
+std::wstring wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+  return result;
+}
+
+struct Drain {
+  HANDLE pipe;
+  std::string text;
+};
+
+DWORD WINAPI drain(void* argument) {
+  auto* reader = static_cast<Drain*>(argument);
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(reader->pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) reader->text.append(chunk, got);
+  return 0;
+}
+
+// program run in the folder with its arguments in UTF-16.
+testing_support::ChildResult texliftUnicodeOf(const std::filesystem::path& program,
+                                              const testing_support::ScratchFolder& folder,
+                                              const std::vector<std::string>& arguments) {
+  testing_support::ChildResult result;
+  // Every argument quoted; none of these holds a quote or ends in a backslash.
+  std::wstring line = L"\"" + program.wstring() + L"\"";
+  for (const std::string& argument : arguments) line += L" \"" + wide(argument) + L"\"";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  CreatePipe(&outRead, &outWrite, &inherit, 0);
+  CreatePipe(&errRead, &errWrite, &inherit, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  result.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folder.path().wstring().c_str(), &startup, &process) != 0;
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  Drain out{outRead, {}}, err{errRead, {}};
+  if (result.started) {
+    HANDLE readers[2] = {CreateThread(nullptr, 0, drain, &out, 0, nullptr),
+                         CreateThread(nullptr, 0, drain, &err, 0, nullptr)};
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    result.exitCode = static_cast<int>(code);
+    WaitForMultipleObjects(2, readers, TRUE, INFINITE);
+    CloseHandle(readers[0]);
+    CloseHandle(readers[1]);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  result.output = out.text;
+  result.errors = err.text;
+  return result;
+}
+
+}  // namespace
+
+testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
+                                            const std::vector<std::string>& arguments) {
+  return texliftUnicodeOf(testing_support::siblingProgram("texlift"), folder, arguments);
+}
+
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments) {
+  const std::filesystem::path result = folder.path() / "console.txt";
+  std::vector<std::string> line = {result.string(),
+                                   testing_support::siblingProgram("texlift").string()};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  const testing_support::ChildResult run =
+      texliftUnicodeOf(testing_support::siblingProgram("tool_console"), folder, line);
+  if (run.exitCode != 0) return "no console: " + std::to_string(run.exitCode);
+  std::string shown = testing_support::readBytes(result);
+  std::filesystem::remove(result);
+  return shown;
+}
+#else
+testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
+                                            const std::vector<std::string>& arguments) {
+  return texlift(folder, arguments);
+}
+
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments) {
+  const std::string program = testing_support::siblingProgram("texlift").string();
+  std::vector<std::string> line = {program};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : line) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int terminal = -1, side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "no terminal";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_RDWR);
+    dup2(nowhere, 0);
+    dup2(side, 1);
+    dup2(side, 2);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(side);
+  std::string shown;
+  char chunk[4096];
+  for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, got);
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return shown;
+}
+#endif
 
 }  // namespace tool_testing

@@ -34,4 +34,15 @@ std::string convertedFileBytes(const Pixels& pixels, bool r565 = false);
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
                                      const std::vector<std::string>& arguments);
 
+// texlift run in the folder with arguments in UTF-8, as the tool holds them: on Windows they
+// reach it as UTF-16, as a Command Prompt hands them over, whatever the ANSI code page.
+testing_support::ChildResult texliftUnicode(const testing_support::ScratchFolder& folder,
+                                            const std::vector<std::string>& arguments);
+
+// texlift run in the folder with its standard output and error on a terminal (a console on
+// Windows), as a person sees it; gives what the terminal showed, its lines ended by LF on
+// Windows.
+std::string texliftOnTerminal(const testing_support::ScratchFolder& folder,
+                              const std::vector<std::string>& arguments);
+
 }  // namespace tool_testing

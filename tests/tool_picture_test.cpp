@@ -115,6 +115,21 @@ const ConvertFailure kConvertFailures[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertFails, ::testing::ValuesIn(kConvertFailures), CaseName());
 
+TEST(Convert, WritesOnlyANameEndingInBmp) {
+  ScratchFolder folder;
+  folder.write("in.bmp", bmpOf(Pixels(256 * 512), 256, 256, 512));
+  for (const char* name : {"out.png", "out", "out.bmp.txt"}) {
+    const ChildResult run = texlift(folder, {"convert", "in.bmp", name});
+    EXPECT_EQ(run.exitCode, 2) << name;
+    EXPECT_NE(run.errors.find(std::string("'") + name +
+                              "': convert writes a BMP; give a name ending in .bmp"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+  EXPECT_EQ(texlift(folder, {"convert", "in.bmp", "OUT.BMP"}).exitCode, 0);
+}
+
 TEST(Preview, ShowsTheTextureUprightAndLosesNothing) {
   ScratchFolder folder;
   const Pixels pixels = texturePixels();
@@ -143,6 +158,65 @@ TEST(Preview, ReadsThePixelsInTheFormatTheFileDeclares) {
   // Converted as it stands, a 5-6-5 texture stays 5-6-5.
   ASSERT_EQ(texlift(folder, {"convert", "texture.bmp", "kept.bmp"}).exitCode, 0);
   EXPECT_TRUE(readBytes(folder.path() / "kept.bmp") == convertedFileBytes(pixels, true));
+}
+
+// The dump build writes its surface's own format into the masks: a dump of a 5-6-5 game
+// previews and converts in its own colours without --format, and --format still wins.
+TEST(Preview, ADumpInTheFormatItsMasksDeclare) {
+  ScratchFolder folder;
+  const Pixels surface = surfaceWithPicture(0);
+  std::string dump = textureFileBytes(surface);
+  const std::string masks565("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0\0\0\0\0", 16);
+  dump.replace(54, 16, masks565);
+  folder.write("dump.bmp", dump);
+  const struct {
+    std::vector<std::string> previewOptions;
+    std::vector<std::string> keyOptions;
+  } cases[] = {
+      {{}, {"--format", "565"}},
+      {{"--format", "555"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"preview", "dump.bmp", "shown.png", "--force"};
+    arguments.insert(arguments.end(), c.previewOptions.begin(), c.previewOptions.end());
+    const ChildResult shown = texlift(folder, arguments);
+    ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+    std::vector<std::string> key = {"key", "--image", "shown.png"};
+    key.insert(key.end(), c.keyOptions.begin(), c.keyOptions.end());
+    const ChildResult run = texlift(folder, key);
+    EXPECT_EQ(run.output, keyOf(surface) + "\n")
+        << c.previewOptions.size() << ": the game's picture, in the dump's format: " << run.errors;
+  }
+  ASSERT_EQ(texlift(folder, {"convert", "dump.bmp", "kept.bmp"}).exitCode, 0);
+  EXPECT_TRUE(readBytes(folder.path() / "kept.bmp") == convertedFileBytes(surface, true));
+}
+
+// A 16-bit bitmap as an image editor saves it (a 40-byte header and three masks, pixels at
+// byte 66, 4 bytes short) passes the module's tests; preview shows what the game gets.
+TEST(Preview, ShowsAnEditorsBitmapAsTheModuleCopiesIt) {
+  ScratchFolder folder;
+  const Pixels words = replacementPixels(7);
+  std::string file = textureFileBytes(words).substr(0, 54);
+  file[10] = 66;
+  file[14] = 40;
+  file += std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12);
+  file += std::string(words.begin(), words.end());
+  ASSERT_EQ(file.size(), 2097218u);
+  folder.write("editor.bmp", file);
+  const ChildResult shown = texlift(folder, {"preview", "editor.bmp", "shown.png"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+  EXPECT_NE(shown.errors.find("editor.bmp is laid out as other programs write bitmaps"),
+            std::string::npos)
+      << shown.errors;
+  EXPECT_NE(shown.errors.find("editor.bmp is short: 2097218 of 2097222 bytes"), std::string::npos)
+      << shown.errors;
+  const ChildResult again =
+      texlift(folder, {"convert", "shown.png", "again.bmp", "--format", "565"});
+  ASSERT_EQ(again.exitCode, 0) << again.errors;
+  Pixels copied(words.begin() + 4, words.end());  // from byte 70, two pixels on
+  copied.resize(words.size(), 0);
+  EXPECT_TRUE(readBytes(folder.path() / "again.bmp") == convertedFileBytes(copied, true))
+      << "the pixels from byte 70, in the 5-6-5 its masks declare, the last two missing";
 }
 
 // A dump holds the game's picture in the corner of the surface: preview shows that picture,

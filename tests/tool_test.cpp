@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "child_process.h"
+#include "pictures.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -13,6 +16,8 @@ using testing_support::runChild;
 using testing_support::ScratchFolder;
 using testing_support::siblingProgram;
 using testing_support::WorkingDirectory;
+using testing_support::ChildResult;
+using tool_testing::Pixels;
 
 struct ToolCase {
   const char* name;
@@ -64,6 +69,13 @@ const ToolCase kCases[] = {
     {"lookup_first_of_duplicates", {"lookup", "config.cfg", "1f3a09c2"}, 0, "brick_wall.bmp\n", ""},
     {"lookup_escaped", {"lookup", "config.cfg", "b07e5d1"}, 0, "\\tgrass.bmp \\r\n", ""},
     {"lookup_case_counts", {"lookup", "config.cfg", "0b07e5d1"}, 1, "", "not found"},
+    {"lookup_upper_case_names_the_key_looked_up", {"lookup", "config.cfg", "1F3A09C2"}, 1, "",
+     "not found: '1F3A09C2' is no key the module looks up (upper case); its keys are lower-case "
+     "hexadecimal without leading zeros: texlift lookup config.cfg 1f3a09c2"},
+    {"lookup_in_the_packs_folder", {"lookup", "pack", "2b"}, 0, "wall.bmp\n", ""},
+    {"catalogue_of_the_packs_folder", {"catalogue", "pack/"}, 0, "2b\twall.bmp\n", ""},
+    {"catalogue_of_a_folder_without_one", {"catalogue", "empty"}, 2, "",
+     "cannot open 'empty/config.cfg': it does not exist"},
     {"lookup_key_with_equals", {"lookup", "config.cfg", "e5f1"}, 1, "", "not found"},
     {"lookup_missing_catalogue", {"lookup", "missing.cfg", "1"}, 2, "", "cannot open"},
     {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "lookup: KEY is required"},
@@ -85,6 +97,8 @@ TEST_P(Tool, PrintsWhatTheModuleSees) {
   folder.write("abcdefghijkl.bin", "abcdefghijkl");
   folder.write("abc.bin", "abc");
   folder.write("config.cfg", kCatalogue);
+  folder.write("pack/config.cfg", "2b = wall.bmp\n");
+  std::filesystem::create_directories(folder.path() / "empty");
   const WorkingDirectory inside(folder.path());
   const auto child = runChild(siblingProgram("texlift"), c.arguments);
   ASSERT_TRUE(child.started);
@@ -126,6 +140,48 @@ TEST(Tool, EveryCommandHasHelp) {
           << commandHelp.output;
     }
   }
+}
+
+// Every command with a folder and files named outside the ANSI code page.
+TEST(Tool, EveryCommandTakesNamesOfAnyScript) {
+  namespace fs = std::filesystem;
+  ScratchFolder folder;
+  const fs::path game = folder.path() / fs::path(u8"ゲーム フォルダ");
+  const std::string wall = tool_testing::convertedFileBytes(tool_testing::texturePixels());
+  fs::create_directories(game / "textures");
+  testing_support::writeBytes(game / "textures" / "wall.bmp", wall);
+  testing_support::writeBytes(game / "textures" / "config.cfg", "1f3a = wall.bmp\n");
+  Pixels picture(256 * 512);
+  testing_support::drawPicture(0, picture.data(), 512);
+  testing_support::writeBytes(game / fs::path(u8"レンガ.png"), tool_testing::bmpOf(picture, 256, 256, 512));
+  const std::string gameFolder = "ゲーム フォルダ";
+  const std::string pack = gameFolder + "/textures";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;  // empty: any
+    const char8_t* made;  // a file it makes, inside the game's folder, or null
+  } commands[] = {
+      {{"check", pack}, pack + "/config.cfg: 1 entry, 1 replaced,", nullptr},
+      {{"catalogue", pack}, "1f3a\twall.bmp\n", nullptr},
+      {{"lookup", pack + "/config.cfg", "1f3a"}, "wall.bmp\n", nullptr},
+      {{"key", pack + "/wall.bmp"}, "", nullptr},
+      {{"key", "--image", gameFolder + "/レンガ.png"},
+       testing_support::keyOf(testing_support::surfaceWithPicture(0)) + "\n", nullptr},
+      {{"convert", gameFolder + "/レンガ.png", pack + "/レンガ.bmp"}, "", u8"textures/レンガ.bmp"},
+      {{"preview", pack + "/wall.bmp", gameFolder + "/見る.png"}, "", u8"見る.png"},
+      {{"report", pack}, "", u8"textures/report.html"},
+  };
+  for (const auto& c : commands) {
+    const ChildResult run = tool_testing::texliftUnicode(folder, c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments[0] << ": " << run.errors;
+    EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << c.arguments[0];
+    if (c.made != nullptr) {
+      EXPECT_TRUE(fs::exists(game / fs::path(c.made))) << c.arguments[0];
+    }
+  }
+  // A console shows the names as they are, whatever its code page.
+  const std::string shown = tool_testing::texliftOnTerminal(folder, {"check", pack});
+  EXPECT_NE(shown.find(pack + "/config.cfg: 1 entry, 1 replaced,"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ constexpr const char* kCheckHelp =
     "  that are not ASCII, that differ from the disk's only by case, or that are too long\n"
     "  for the module's path buffer;\n"
     "  files that do not exist, are a directory or a device, or cannot be read (the texture\n"
-    "  is kept), files that would end the game with \"Wrong bitmap format\", short files.\n"
+    "  is kept), files that would end the game with \"Wrong bitmap format\", and files the\n"
+    "  module copies in wrongly: short, or laid out as other programs write bitmaps.\n"
     "The summary counts the entries by what the module does with them.\n"
     "\n"
     "Exit status: 0 the pack does what it says, 1 something in it does not (an entry that\n"
-    "is never used, a file missing or ending the game, the encoding, no usable entry), 2\n"
-    "bad usage or a catalogue that cannot be opened.\n";
+    "is never used, a file missing, wrong or ending the game, the encoding, a Ctrl-Z that\n"
+    "hides entries, no usable entry), 2 bad usage or a catalogue that cannot be opened.\n";
 
 int checkPack(const std::string& named) {
   const PackLocation location = locatePack(named);
@@ -40,11 +41,12 @@ int checkPack(const std::string& named) {
     return usageError("cannot open '" + location.catalogue + "': it " + reason);
   }
   for (const Note& note : analysis.notes) {
-    if (note.line == 0) std::printf("%s: %s\n", analysis.catalogue.c_str(), note.text.c_str());
-    else std::printf("%s:%u: %s\n", analysis.catalogue.c_str(), note.line, note.text.c_str());
+    if (note.line == 0) say(stdout, "%s: %s\n", analysis.catalogue.c_str(), note.text.c_str());
+    else say(stdout, "%s:%u: %s\n", analysis.catalogue.c_str(), note.line, note.text.c_str());
   }
-  std::printf("%s: %s; %zu notes\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str(),
-              analysis.notes.size());
+  const std::size_t notes = analysis.notes.size();
+  say(stdout, "%s: %s; %zu %s\n", analysis.catalogue.c_str(), summaryWords(analysis).c_str(), notes,
+      notes == 1 ? "note" : "notes");
   return analysis.sound() ? kDone : kNotFound;
 }
 

@@ -3,6 +3,7 @@
 // runs it once its arguments are parsed; that gives the process's exit status: 0 done, 1 not
 // found or not sound, 2 bad usage or a file that cannot be read.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,16 +45,26 @@ CLI::Option* addArgument(CLI::App& command, const char* name, std::string& value
                          const char* help);
 
 // The whole of a file of at most mostBytes; false with the reason when it cannot be read.
-bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
-              std::string& reason, std::uintmax_t mostBytes);
+// path is UTF-8, as every path the tool holds.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason,
+              std::uintmax_t mostBytes);
 
-// True when standard error is a terminal that a person watches.
+// True when standard error is a console or terminal that a person watches, not a file,
+// a pipe or a device.
 bool onTerminal();
 
 // A bar on standard error, "LABEL [#####.....] done/total NAME", redrawn in place and ended
 // with a new line at the last step.
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name = {});
+
+// printf to standard output or error. Every text of the tool is UTF-8: a Windows console is
+// handed its characters, as its code page may not hold them; a file or a pipe the bytes.
+#if defined(_WIN32)
+void say(std::FILE* stream, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
+void say(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 
 // Writes "texlift: message" on standard error and gives kUsage.
 int usageError(const std::string& message);

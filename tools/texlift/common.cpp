@@ -1,23 +1,24 @@
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "command.h"
+#include "paths.h"
 
 #if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace tool {
 
-bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes,
-              std::string& reason, std::uintmax_t mostBytes) {
+bool readFile(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason,
+              std::uintmax_t mostBytes) {
+  const std::filesystem::path path = pathOf(name);
   // A device or a pipe may block for ever, and a folder has no bytes: only a file is read.
   std::error_code failure;
   const std::filesystem::file_status status = std::filesystem::status(path, failure);
@@ -48,8 +49,33 @@ bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& byt
   return true;
 }
 
+void say(std::FILE* stream, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+#if defined(_WIN32)
+  const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != 0) {
+    std::fflush(stream);
+    const std::wstring characters = wideOf(text);
+    DWORD written = 0;
+    WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()), &written,
+                  nullptr);
+    return;
+  }
+#endif
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "texlift: %s\n", message.c_str());
+  say(stderr, "texlift: %s\n", message.c_str());
   return kUsage;
 }
 
@@ -91,15 +117,23 @@ std::string describeHeaderFault(const TextureHeaderCheck& check) {
   return "unknown";
 }
 
-bool onTerminal() { return isatty(fileno(stderr)) != 0; }
+bool onTerminal() {
+#if defined(_WIN32)
+  // A console, not merely a character device: NUL is one too.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
 
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name) {
   constexpr std::size_t kWidth = 30;
   const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
-  std::fprintf(stderr, "\r%s [%s%s] %zu/%zu %-30.30s", label, std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, '.').c_str(), done, total, name.c_str());
-  if (done == total) std::fputc('\n', stderr);
+  say(stderr, "\r%s [%s%s] %zu/%zu %-30.30s%s", label, std::string(filled, '#').c_str(),
+      std::string(kWidth - filled, '.').c_str(), done, total, name.c_str(),
+      done == total ? "\n" : "");
   std::fflush(stderr);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "command.h"
+#include "paths.h"
 #include "picture.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
@@ -29,8 +30,9 @@ constexpr const char* kConvertHelp =
     "(default 555, the format the module's files declare; 565 when the game's surfaces\n"
     "are 5-6-5) and written in the module's own layout, the picture's top row first. A\n"
     "texture file of the module's own (a dump, say) is read the way the module reads it,\n"
-    "in the format its header declares, and written in that format unless --format says\n"
-    "otherwise. --dither spreads the rounding to 16 bits over neighbouring pixels. It warns\n"
+    "in the format its header's masks declare (5-6-5, or 5-5-5 with or without its alpha\n"
+    "bit), and written in that format unless --format says otherwise. OUT must end in\n"
+    ".bmp. --dither spreads the rounding to 16 bits over neighbouring pixels. It warns\n"
     "when the picture's transparency is dropped or its aspect ratio changes.\n"
     "\n"
     "With two folders, every picture in INDIR becomes OUTDIR/NAME.bmp; other files and\n"
@@ -54,7 +56,7 @@ struct Job {
   fs::path out;
 };
 
-std::string shown(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string shown(const fs::path& path) { return "'" + textOf(path) + "'"; }
 
 // Windows finds a.BMP when asked for A.bmp: names that differ by case are one file there.
 fs::path::string_type folded(const fs::path& path) {
@@ -96,10 +98,13 @@ std::string overwriteProblem(const Job& job, bool force) {
 }
 
 void warn(const fs::path& in, const std::string& message) {
-  std::fprintf(stderr, "texlift: warning: %s: %s\n", in.string().c_str(), message.c_str());
+  say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
-bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason) {
+// steps: a bar of the steps of this one picture, which for a large one take seconds.
+bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason,
+                bool steps = false) {
+  const std::string name = textOf(job.in.filename());
   Picture picture;
   if (!loadPicture(job.in, options.format, picture, reason)) return false;
   if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
@@ -107,14 +112,18 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
     warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                      " is stretched to 1024x1024: the aspect ratio changes");
   }
+  if (steps) showProgress("converting", 1, 3, name);
   const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
   const Picture texture = scaled(picture, kTextureSide, kTextureSide);
   std::vector<unsigned char> pixels(kTextureBytes);
   packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
+  if (steps) showProgress("converting", 2, 3, name);
   if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
+    if (steps) say(stderr, "\n");
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;
   }
+  if (steps) showProgress("converting", 3, 3, name);
   return true;
 }
 
@@ -123,8 +132,9 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
                 std::vector<std::string>& problems) {
   std::error_code failure;
   std::vector<fs::path> entries;
+  // Joined as the folder is written: Windows' own join would put a backslash behind a slash.
   for (const fs::directory_entry& entry : fs::directory_iterator(in, failure)) {
-    entries.push_back(entry.path());
+    entries.push_back(pathOf(joined(textOf(in), textOf(entry.path().filename()))));
   }
   if (failure) {
     problems.push_back("cannot read " + shown(in) + ": " + failure.message());
@@ -134,13 +144,13 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
   std::map<fs::path::string_type, fs::path> made;  // folded target name -> its picture
   for (const fs::path& entry : entries) {
     if (fs::is_directory(entry, failure)) {
-      std::fprintf(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
-                   entry.string().c_str());
+      say(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
+          textOf(entry).c_str());
     } else if (!fs::is_regular_file(entry, failure) || !isPictureFile(entry)) {
-      std::fprintf(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
-                   entry.string().c_str());
+      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
+          textOf(entry).c_str());
     } else {
-      const fs::path target = out / fs::path(entry.stem()).concat(".bmp");
+      const fs::path target = pathOf(joined(textOf(out), textOf(entry.stem()) + ".bmp"));
       const auto [first, isNew] = made.emplace(folded(target.filename()), entry);
       if (!isNew) {
         problems.push_back(shown(first->second) + " and " + shown(entry) +
@@ -162,9 +172,9 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   }
   if (!problems.empty()) {
     for (const std::string& problem : problems) {
-      std::fprintf(stderr, "texlift: %s\n", problem.c_str());
+      say(stderr, "texlift: %s\n", problem.c_str());
     }
-    std::fputs("nothing converted\n", stdout);
+    say(stdout, "nothing converted\n");
     return kUsage;
   }
   std::error_code failure;
@@ -175,28 +185,34 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::string reason;
     if (!convertOne(jobs[i], options, reason)) {
-      if (terminal) std::fputc('\n', stderr);
-      std::fprintf(stderr, "texlift: %s: %s\n", jobs[i].in.string().c_str(), reason.c_str());
+      if (terminal) say(stderr, "\n");
+      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), reason.c_str());
       ++failed;
     }
-    if (terminal) showProgress("converting", i + 1, jobs.size(), jobs[i].in.filename().string());
+    if (terminal) showProgress("converting", i + 1, jobs.size(), textOf(jobs[i].in.filename()));
   }
-  std::printf("%zu converted, %d failed\n", jobs.size() - failed, failed);
+  say(stdout, "%zu converted, %d failed\n", jobs.size() - failed, failed);
   return failed == 0 ? kDone : kUsage;
 }
 
 int convert(const ConvertOptions& options) {
   std::error_code failure;
-  if (fs::is_directory(options.in, failure)) {
-    return convertFolder(options.in, options.out, options);
-  }
-  Job job{options.in, options.out};
+  const fs::path in = pathOf(options.in);
+  if (fs::is_directory(in, failure)) return convertFolder(in, pathOf(options.out), options);
+  Job job{in, pathOf(options.out)};
   // Into a folder, as a copy goes: the picture's own name.
-  if (fs::is_directory(job.out, failure)) job.out /= fs::path(job.in.stem()).concat(".bmp");
+  if (fs::is_directory(job.out, failure)) {
+    job.out = pathOf(joined(options.out, textOf(job.in.stem()) + ".bmp"));
+  } else if (folded(job.out.extension()) != fs::path(".bmp").native()) {
+    // The file is a BMP whatever it is called; under another name nothing shows it as one.
+    return usageError(shown(job.out) + ": convert writes a BMP; give a name ending in .bmp");
+  }
   const std::string problem = overwriteProblem(job, options.force);
   if (!problem.empty()) return usageError(problem + "; nothing written");
   std::string reason;
-  if (!convertOne(job, options, reason)) return usageError(options.in + ": " + reason);
+  if (!convertOne(job, options, reason, onTerminal())) {
+    return usageError(options.in + ": " + reason);
+  }
   return kDone;
 }
 

@@ -65,7 +65,7 @@ int imageKey(const std::string& path, PixelFormat format) {
   packPixels(picture, format, false, surface.data(), kTexturePitch);
   char key[kKeyTextSize];
   writeKeyText(textureFingerprint(surface.data(), kTextureBytes), key);
-  std::printf("%s\n", key);
+  say(stdout, "%s\n", key);
   return kDone;
 }
 
@@ -102,7 +102,7 @@ int bytesKey(const std::string& path, std::int64_t count) {
   }
   char key[kKeyTextSize];
   writeKeyText(textureFingerprint(data, static_cast<std::int32_t>(count)), key);
-  std::printf("%s\n", key);
+  say(stdout, "%s\n", key);
   return kDone;
 }
 

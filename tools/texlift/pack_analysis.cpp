@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
 #include "pack_checks.h"
+#include "paths.h"
 #include "platform/files.h"
 
 namespace tool {
@@ -119,6 +120,7 @@ class Walk {
     else if (!isNew) entry.state = EntryState::duplicate;
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
     else if (file.outcome == FileOutcome::stopsGame) entry.state = EntryState::stopsGame;
+    else if (file.outcome == FileOutcome::loadsWrong) entry.state = EntryState::replacedWrongly;
     analysis_.entries.push_back(entry);
   }
 
@@ -147,6 +149,7 @@ std::string readAll(std::FILE* file) {
 const char* stateWords(EntryState state) {
   switch (state) {
     case EntryState::replaced: return "replaced";
+    case EntryState::replacedWrongly: return "replaced wrongly";
     case EntryState::kept: return "kept (file missing)";
     case EntryState::stopsGame: return "would stop the game";
     case EntryState::neverMatches: return "can never match";
@@ -158,6 +161,7 @@ const char* stateWords(EntryState state) {
 const char* stateName(EntryState state) {
   switch (state) {
     case EntryState::replaced: return "replaced";
+    case EntryState::replacedWrongly: return "wrong";
     case EntryState::kept: return "kept";
     case EntryState::stopsGame: return "stops";
     case EntryState::neverMatches: return "never";
@@ -190,7 +194,8 @@ std::vector<Tally> tallies(const PackAnalysis& analysis) {
   };
   std::vector<Tally> result;
   result.push_back({counted(analysis.entries.size(), "entry", "entries"), "", analysis.entries.size()});
-  for (const EntryState state : {EntryState::replaced, EntryState::kept, EntryState::stopsGame,
+  for (const EntryState state : {EntryState::replaced, EntryState::replacedWrongly,
+                                 EntryState::kept, EntryState::stopsGame,
                                  EntryState::neverMatches, EntryState::duplicate}) {
     const std::size_t n = analysis.count(state);
     const std::string words = state == EntryState::duplicate ? counted(n, "duplicate", "duplicates")
@@ -211,14 +216,14 @@ std::string summaryWords(const PackAnalysis& analysis) {
 PackLocation locatePack(const std::string& argument) {
   std::string named = argument.empty() ? "textures" : argument;
   while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
-  const platform::FileKind kind = platform::fileKind(named.c_str());
+  const platform::FileKind kind = kindOf(named);
   const bool catalogueNamed =
       named.size() > 4 && (named.compare(named.size() - 4, 4, ".cfg") == 0 ||
                            named.compare(named.size() - 4, 4, ".CFG") == 0);
   // What is not there yet is a folder, unless it is named as a catalogue.
   if (kind == platform::FileKind::directory ||
       (kind == platform::FileKind::missing && !catalogueNamed)) {
-    return {named + "/config.cfg", named + "\\config.cfg", named};
+    return {joined(named, "config.cfg"), named + "\\config.cfg", named};
   }
   const std::size_t slash = named.find_last_of("\\/");
   return {named, named, slash == std::string::npos ? "." : named.substr(0, slash)};
@@ -226,7 +231,7 @@ PackLocation locatePack(const std::string& argument) {
 
 bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::string& reason) {
   analysis = PackAnalysis{location.catalogue, location.folder, {}, {}, {}};
-  const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(location.path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> file(openPath(location.path, "rb"));
   if (!file) {
     reason = whyNotOpen(location.path);
     if (reason.empty()) reason = "cannot be read";
@@ -257,8 +262,8 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
   bool usable = false;
   for (const PackEntry& entry : analysis.entries) {
     keys.insert(entry.key);
-    usable = usable || entry.state == EntryState::replaced || entry.state == EntryState::kept ||
-             entry.state == EntryState::stopsGame;
+    usable = usable || (entry.state != EntryState::neverMatches &&
+                        entry.state != EntryState::duplicate);
   }
   if (!usable) {
     analysis.notes.push_back({0, -1, Severity::fault,

@@ -9,7 +9,8 @@
 namespace tool {
 
 // What the module does with an entry when the game draws its texture.
-enum class EntryState { replaced, kept, stopsGame, neverMatches, duplicate };
+// replacedWrongly: the file is copied in, but the surface does not get its picture.
+enum class EntryState { replaced, replacedWrongly, kept, stopsGame, neverMatches, duplicate };
 
 // The state as check and the report name it, and the short name the page filters by.
 const char* stateWords(EntryState state);

@@ -1,6 +1,7 @@
 #pragma once
 // The single checks behind the pack analysis: keys, file names, files on disk, the
 // catalogue's bytes. Each gives findings in words; the analysis places them on their lines.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,13 +28,24 @@ KeyVerdict judgeKey(const std::string& token);
 // keeps, a name leading outside textures\, bytes that depend on the code page.
 std::vector<Finding> nameFindings(const std::string& name);
 
+// A file name as a person reads it: as UTF-8 when it is UTF-8, else in Windows-1252; bytes
+// that spell nothing there escaped as texlift check escapes them.
+std::string readableName(const std::string& name);
+
 // What the module does with a file name when its entry's key comes.
-enum class FileOutcome { loads, kept, stopsGame };
+// loadsWrong: the module copies the file in, but the surface does not get its picture.
+enum class FileOutcome { loads, loadsWrong, kept, stopsGame };
 struct FileVerdict {
   FileOutcome outcome;
   std::string file;  // the path that opens, for outcome loads
   std::vector<Finding> findings;
 };
+
+// A texture file as the module reads it, from its first 70 bytes (headerBytes of them held)
+// and its size; shown names it in the findings. The outcome is never kept for a file that
+// holds pixels.
+FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
+                         std::uintmax_t size, const std::string& shown);
 
 // The files of one pack folder, found as Windows finds them: whatever their case.
 class PackFiles {

@@ -24,6 +24,21 @@ const char* utf16Order(const std::string& bytes) {
   return nullptr;
 }
 
+// Lines the module would take for entries: not skipped, with an equals sign.
+std::size_t entriesIn(const std::string& text) {
+  std::size_t entries = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != ';' && line[0] != ' ' && line[0] != '\r' &&
+        line.find('=') != std::string::npos) {
+      ++entries;
+    }
+    start = end + 1;
+  }
+  return entries;
+}
+
 }  // namespace
 
 EncodingVerdict judgeEncoding(const std::string& bytes) {
@@ -57,10 +72,15 @@ EncodingVerdict judgeEncoding(const std::string& bytes) {
   }
   if (end != std::string::npos &&
       bytes.find_first_not_of(std::string(" \t\r\n\x1A", 5), end) != std::string::npos) {
-    verdict.notes.push_back({static_cast<unsigned>(lineFeeds + 1), -1, Severity::warning,
-                             "a Ctrl-Z byte ends the file for the module: the " +
-                                 std::to_string(bytes.size() - end - 1) +
-                                 " bytes behind it are never read"});
+    const std::size_t hidden = entriesIn(bytes.substr(end + 1));
+    verdict.notes.push_back(
+        {static_cast<unsigned>(lineFeeds + 1), -1, hidden == 0 ? Severity::warning : Severity::fault,
+         "a Ctrl-Z byte ends the file for the module: the " +
+             std::to_string(bytes.size() - end - 1) + " bytes behind it" +
+             (hidden == 0 ? std::string(" are")
+                          : ", with " + std::to_string(hidden) +
+                                (hidden == 1 ? " entry, are" : " entries, are")) +
+             " never read"});
   }
   return verdict;
 }

@@ -8,8 +8,10 @@
 
 #include "command.h"
 #include "pack_checks.h"
+#include "paths.h"
 #include "platform/files.h"
 #include "replace/texture_file.h"
+#include "texture_layout.h"
 
 namespace tool {
 namespace {
@@ -34,20 +36,20 @@ fs::path listablePath(std::string path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  return fs::path(path);
+  return pathOf(path);
 }
 
 }  // namespace
 
 std::string whyNotOpen(const std::string& path) {
-  switch (platform::fileKind(path.c_str())) {
+  switch (kindOf(path)) {
     case platform::FileKind::missing: return "does not exist";
     case platform::FileKind::directory: return "is a directory";
     case platform::FileKind::device: return "is a device, not a file";
     case platform::FileKind::unreadable: return "cannot be read";
     case platform::FileKind::regular: break;
   }
-  std::FILE* file = platform::openFile(path.c_str(), "rb");
+  std::FILE* file = openPath(path, "rb");
   if (file == nullptr) return std::string("cannot be read: ") + std::strerror(errno);
   std::fclose(file);
   return "";
@@ -59,12 +61,8 @@ const PackFiles::Listing& PackFiles::listing(const std::string& directory) {
   Listing& names = listings_[directory];
   std::error_code failure;
   for (const fs::directory_entry& entry : fs::directory_iterator(listablePath(directory), failure)) {
-    try {
-      const std::string name = entry.path().filename().string();
-      names[lowerCase(name)].push_back(name);
-    } catch (const std::exception&) {
-      // A name the narrow code page cannot spell is no name the catalogue can write.
-    }
+    const std::string name = textOf(entry.path().filename());
+    names[lowerCase(name)].push_back(name);
   }
   return names;
 }
@@ -76,7 +74,8 @@ std::string PackFiles::onDisk(const std::string& name, std::string& diskName, bo
   std::size_t start = 0;
   while (start <= name.size()) {
     const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
-    std::string part = name.substr(start, end - start);
+    // The catalogue's bytes, as Windows reads them when the module asks for the file.
+    std::string part = nameAsWindowsReadsIt(name.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
     if (part != "." && part != "..") {
@@ -126,34 +125,71 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
     verdict.findings.push_back({Severity::fault, shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> file(openPath(path, "rb"));
   if (!file) {
     verdict.findings.push_back({Severity::fault, shown + " cannot be read: " +
                                                      std::strerror(errno) + "; the texture is kept"});
     return verdict;
   }
-  unsigned char header[kTextureHeaderBytes];
+  unsigned char header[kTexturePixelOffset] = {};
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
   std::fseek(file.get(), 0, SEEK_END);
   const long size = std::ftell(file.get());
+  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, shown);
+  judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
+  if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
+    judged.file = path;
+  }
+  return judged;
+}
+
+FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
+                         std::uintmax_t size, const std::string& shown) {
+  FileVerdict verdict{FileOutcome::loads, "", {}};
   const TextureHeaderCheck check = checkTextureHeader(header, headerBytes);
   if (check.fault != TextureHeaderFault::none) {
     verdict.outcome = FileOutcome::stopsGame;
-    verdict.findings.push_back({Severity::fault, shown + " would end the game with \"" +
-                                                     kWrongFormatMessage + "\": " +
-                                                     describeHeaderFault(check)});
+    verdict.findings.push_back(
+        {Severity::fault, shown + " would end the game with \"" + kWrongFormatMessage + "\": " +
+                              describeHeaderFault(check) +
+                              (check.fault == TextureHeaderFault::shortHeader
+                                   ? ""
+                                   : "; texlift convert makes it a file the module loads")});
     return verdict;
   }
   const std::string bytes = std::to_string(size) + " of " + std::to_string(kTextureFileBytes) +
                             " bytes";
-  if (size >= 0 && static_cast<std::size_t>(size) < kTexturePixelOffset) {
+  if (size < kTexturePixelOffset) {
+    verdict.outcome = FileOutcome::kept;
     verdict.findings.push_back({Severity::fault, shown + " holds no pixels (" + bytes +
                                                      "); the texture is kept"});
     return verdict;
   }
-  verdict.outcome = FileOutcome::loads;
-  verdict.file = path;
-  if (size >= 0 && static_cast<std::size_t>(size) < kTextureFileBytes) {
+  // The module copies from byte 70 whatever the header says; a file laid out by another
+  // program (a 40-byte header and three masks puts its pixels at 66) lands shifted.
+  const std::uint32_t pixelsAt = pixelOffsetOf(header);
+  if (pixelsAt != kTexturePixelOffset) {
+    verdict.outcome = FileOutcome::loadsWrong;
+    const long long shift = static_cast<long long>(kTexturePixelOffset) - pixelsAt;
+    const long long distance = shift < 0 ? -shift : shift;
+    const std::string by = distance % 2 == 0 ? std::to_string(distance / 2) + " pixel" +
+                                                   (distance == 2 ? "" : "s")
+                                             : std::to_string(distance) + " bytes";
+    verdict.findings.push_back(
+        {Severity::fault, shown + " is laid out as other programs write bitmaps (pixels from byte " +
+                              std::to_string(pixelsAt) +
+                              ", bottom row first): the module copies from byte 70, top row "
+                              "first, so in the game the picture is upside down and shifted by " +
+                              by + "; texlift convert makes it right"});
+  } else if (originOf(header) == TextureOrigin::other) {
+    verdict.findings.push_back(
+        {Severity::warning, shown + " was made by neither texlift convert nor the dump build: "
+                                    "other programs store the bottom row first, which the game "
+                                    "shows upside down (texlift preview shows it as the game "
+                                    "will; texlift convert makes it right)"});
+  }
+  if (size < kTextureFileBytes) {
+    verdict.outcome = FileOutcome::loadsWrong;
     verdict.findings.push_back({Severity::fault,
                                 shown + " is short: " + bytes +
                                     "; the rest of the surface keeps the game's pixels"});
@@ -166,12 +202,7 @@ std::vector<Dump> findDumps(const std::string& folder) {
   std::error_code failure;
   for (const fs::directory_entry& entry :
        fs::directory_iterator(listablePath(folder + "\\dump"), failure)) {
-    std::string name;
-    try {
-      name = entry.path().filename().string();
-    } catch (const std::exception&) {
-      continue;
-    }
+    const std::string name = textOf(entry.path().filename());
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bmp") != 0) continue;
     const std::string key = name.substr(0, name.size() - 4);
     const KeyVerdict verdict = judgeKey(key);

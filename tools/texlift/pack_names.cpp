@@ -81,6 +81,11 @@ bool leavesFolder(const std::string& name) {
 
 }  // namespace
 
+std::string readableName(const std::string& name) {
+  const std::string utf8 = asUtf8(name);
+  return utf8.empty() && !name.empty() ? asWindows1252(name) : utf8;
+}
+
 std::vector<Finding> nameFindings(const std::string& name) {
   std::vector<Finding> findings;
   const std::string shown = "file name '" + escaped(name.c_str()) + "'";

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "command.h"
+#include "paths.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
@@ -111,7 +112,7 @@ bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelF
 bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> format,
                  Picture& picture, std::string& reason) {
   std::vector<unsigned char> bytes;
-  if (!readFile(path, bytes, reason, kMostPictureFileBytes)) return false;
+  if (!readFile(textOf(path), bytes, reason, kMostPictureFileBytes)) return false;
   return decodePicture(bytes, format, picture, reason);
 }
 
@@ -212,8 +213,7 @@ bool writeWhole(const std::filesystem::path& path, const std::vector<unsigned ch
   return true;
 }
 
-bool writePng(const std::filesystem::path& path, const Picture& picture, std::string& reason) {
-  std::vector<unsigned char> bytes;
+bool encodePng(const Picture& picture, std::vector<unsigned char>& bytes, std::string& reason) {
   const auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* begin = static_cast<const unsigned char*>(data);
@@ -224,7 +224,12 @@ bool writePng(const std::filesystem::path& path, const Picture& picture, std::st
     reason = "cannot encode PNG";
     return false;
   }
-  return writeWhole(path, bytes, reason);
+  return true;
+}
+
+bool writePng(const std::filesystem::path& path, const Picture& picture, std::string& reason) {
+  std::vector<unsigned char> bytes;
+  return encodePng(picture, bytes, reason) && writeWhole(path, bytes, reason);
 }
 
 }  // namespace tool

@@ -67,6 +67,7 @@ Picture unpackPixels(const unsigned char* pixels, int width, int height, int pit
 bool writeWhole(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
                 std::string& reason);
 
+bool encodePng(const Picture& picture, std::vector<unsigned char>& png, std::string& reason);
 bool writePng(const std::filesystem::path& path, const Picture& picture, std::string& reason);
 
 }  // namespace tool

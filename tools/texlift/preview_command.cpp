@@ -2,11 +2,14 @@
 // header declares.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "command.h"
+#include "pack_checks.h"
+#include "paths.h"
 #include "picture.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
@@ -19,9 +22,12 @@ namespace fs = std::filesystem;
 constexpr const char* kPreviewHelp =
     "Shows one of the module's texture files upright, as the game will show it, as a PNG.\n"
     "Other programs show these files upside down: the module stores the top row first.\n"
-    "The pixels are read in the format the file's header declares (5-5-5 or 5-6-5);\n"
-    "--format reads them otherwise, as for a dump of a game whose surfaces are 5-6-5 (the\n"
-    "dump build declares 5-5-5 whatever the game's surfaces hold).\n"
+    "The pixels are read in the format the file's masks declare (5-5-5 or 5-6-5; a dump's\n"
+    "masks are its surface's own); --format reads them otherwise.\n"
+    "\n"
+    "A file the module copies in wrongly (short, or laid out as other programs write\n"
+    "bitmaps) is shown as the module copies it, with what is wrong; one that would end\n"
+    "the game is refused.\n"
     "\n"
     "A dump holds the game's 256x256 picture in the top-left corner of the surface: a\n"
     "dump is shown as that picture at its own size, and --whole shows the whole surface.\n"
@@ -46,14 +52,15 @@ bool namedPng(const fs::path& path) {
 
 int preview(const PreviewOptions& options) {
   const std::string& in = options.in;
-  if (!namedPng(options.out)) {
+  const fs::path out = pathOf(options.out);
+  if (!namedPng(out)) {
     return usageError("'" + options.out + "': preview writes a PNG; give a name ending in .png");
   }
   std::error_code failure;
-  if (fs::exists(options.out, failure) && fs::equivalent(in, options.out, failure)) {
+  if (fs::exists(out, failure) && fs::equivalent(pathOf(in), out, failure)) {
     return usageError("'" + options.out + "' is the input itself; name another file");
   }
-  if (!options.force && fs::exists(options.out, failure)) {
+  if (!options.force && fs::exists(out, failure)) {
     return usageError("'" + options.out + "' exists; --force writes over it");
   }
   std::vector<unsigned char> bytes;
@@ -61,26 +68,33 @@ int preview(const PreviewOptions& options) {
   if (!readFile(in, bytes, reason, kMostPictureFileBytes)) {
     return usageError("cannot read '" + in + "': " + reason);
   }
-  const TextureHeaderCheck check = checkTextureHeader(bytes.data(), bytes.size());
-  if (check.fault != TextureHeaderFault::none) {
-    return usageError(in + ": " + describeHeaderFault(check));
+  // What the module makes of the file, said as check says it.
+  const std::size_t headerBytes = std::min(bytes.size(), kTexturePixelOffset);
+  const FileVerdict verdict = judgeTexture(bytes.data(), headerBytes, bytes.size(), in);
+  if (verdict.outcome == FileOutcome::stopsGame) {
+    return usageError(verdict.findings.front().text);
   }
-  if (bytes.size() < kTextureFileBytes) {
-    return usageError(in + ": holds " + std::to_string(bytes.size()) + " of the " +
-                      std::to_string(kTextureFileBytes) + " bytes of a texture file");
+  for (const Finding& finding : verdict.findings) {
+    say(stderr, "texlift: %s%s; shown as the module copies it\n",
+        finding.severity == Severity::warning ? "warning: " : "", finding.text.c_str());
+  }
+  // The pixels as the module copies them: from byte 70, as far as the file goes.
+  std::vector<unsigned char> pixels(kTextureBytes, 0);
+  if (bytes.size() > kTexturePixelOffset) {
+    std::copy(bytes.begin() + kTexturePixelOffset,
+              bytes.begin() + std::min(bytes.size(), kTextureFileBytes), pixels.begin());
   }
   const std::optional<PixelFormat> declared = declaredFormat(bytes.data());
   if (!options.format && !declared) {
-    std::fprintf(stderr, "texlift: warning: %s declares colour masks of neither 5-5-5 nor "
-                         "5-6-5; shown as 5-5-5\n", in.c_str());
+    say(stderr, "texlift: warning: %s declares colour masks of neither 5-5-5 nor "
+        "5-6-5; shown as 5-5-5\n", in.c_str());
   }
   const PixelFormat format = options.format.value_or(declared.value_or(PixelFormat::x555));
   const bool crop =
       options.crop || (!options.whole && originOf(bytes.data()) == TextureOrigin::dump);
   const int side = crop ? kSourceSide : kTextureSide;
-  const Picture picture =
-      unpackPixels(bytes.data() + kTexturePixelOffset, side, side, kTexturePitch, format);
-  if (!writePng(options.out, picture, reason)) {
+  const Picture picture = unpackPixels(pixels.data(), side, side, kTexturePitch, format);
+  if (!writePng(out, picture, reason)) {
     return usageError("cannot write '" + options.out + "': " + reason);
   }
   return kDone;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command.h"
+#include "pack_checks.h"
 #include "report_style.h"
 
 namespace tool {
@@ -36,7 +37,7 @@ std::string figure(const std::string& link, const std::string& caption, const st
 
 std::string noteList(const std::vector<const Note*>& notes) {
   if (notes.empty()) return "";
-  std::string out = "<ul class=\"notes\">";
+  std::string out = "<ul class=\"entry-notes\">";
   for (const Note* note : notes) {
     out += std::string("<li class=\"") + (note->severity == Severity::fault ? "fault" : "warning") +
            "\">" + html(note->text) + "</li>";
@@ -57,13 +58,19 @@ std::string entryCard(const PackAnalysis& analysis, const ReportPictures& pictur
   const char* noFile = entry.state == EntryState::stopsGame ? "the module cannot load this file"
                                                             : "no file the module can open";
   return "<article class=\"card " + std::string(state) + "\" data-state=\"" + state +
-         "\" data-key=\"" + shown(entry.key) + "\" data-name=\"" + shown(entry.fileName) +
-         "\">\n<div class=\"head\"><span class=\"line\">line " + std::to_string(entry.line) +
+         "\" data-key=\"" + shown(entry.key) + "\" data-name=\"" + shown(entry.fileName) + " " +
+         html(readableName(entry.fileName)) + "\"" + (notes.empty() ? "" : " data-notes=\"\"") +
+         ">\n<div class=\"head\"><span class=\"line\">line " + std::to_string(entry.line) +
          "</span><code class=\"key\">" + shown(entry.key) + "</code><code class=\"name\">" +
          shown(entry.fileName) + "</code><span class=\"state\">" + html(stateWords(entry.state)) +
          "</span></div>\n" + noteList(notes) + "\n<div class=\"pictures\">" +
          figure(game, gameCaption, "no dump of this key yet") +
-         figure(replacement, "the replacement, scaled down", noFile) + "</div>\n</article>\n";
+         figure(replacement,
+                entry.state == EntryState::replacedWrongly
+                    ? "as the module copies it, scaled down (black: not in the file)"
+                    : "the replacement, scaled down",
+                noFile) +
+         "</div>\n</article>\n";
 }
 
 std::string todoCard(const Dump& dump, const ReportPictures& pictures) {
@@ -76,9 +83,12 @@ std::string todoCard(const Dump& dump, const ReportPictures& pictures) {
          "</div>\n</article>\n";
 }
 
-std::string summary(const PackAnalysis& analysis) {
+std::string summary(const PackAnalysis& analysis, std::size_t entriesWithNotes) {
   std::string out = "<nav class=\"summary\">";
-  for (const Tally& tally : tallies(analysis)) {
+  std::vector<Tally> buttons = tallies(analysis);
+  // Every note is on a card or about the file, whatever the card's state.
+  buttons.push_back({std::to_string(entriesWithNotes) + " with notes", "notes", entriesWithNotes});
+  for (const Tally& tally : buttons) {
     const std::string filter = tally.filter.empty() ? "all" : tally.filter;
     const std::size_t space = tally.words.find(' ');
     out += "<button class=\"" + filter + (tally.count == 0 ? " zero" : "") + "\" data-filter=\"" + filter + "\"><span class=\"count\">" +
@@ -104,8 +114,11 @@ std::string reportPage(const PackAnalysis& analysis, const ReportPictures& pictu
     }
   }
   const std::size_t faults = analysis.faults();
+  std::size_t entriesWithNotes = 0;
+  for (const std::vector<const Note*>& notes : entryNotes) entriesWithNotes += !notes.empty();
   std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
+      std::string(kReportPageMark) + "\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>texlift report: " + html(analysis.catalogue) + "</title>\n<style>" + kReportStyle +
       "</style>\n</head>\n<body data-filter=\"all\">\n<header class=\"top\"><h1>texlift report</h1>"
@@ -116,7 +129,7 @@ std::string reportPage(const PackAnalysis& analysis, const ReportPictures& pictu
                          (faults == 1 ? " thing" : " things") +
                          " in this pack will not work the way it looks (texlift check lists the "
                          "same).</p>") +
-      "</header>\n<main>\n" + summary(analysis) +
+      "</header>\n<main>\n" + summary(analysis, entriesWithNotes) +
       "<div class=\"search\"><input id=\"search\" type=\"search\" placeholder=\"Search by key or "
       "file name\" aria-label=\"Search by key or file name\"><span id=\"shown\"></span></div>\n";
   if (!fileNotes.empty()) {

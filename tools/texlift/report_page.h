@@ -8,6 +8,9 @@
 
 namespace tool {
 
+// In the head of every page the report writes, so that it knows its own.
+constexpr const char* kReportPageMark = "<meta name=\"generator\" content=\"texlift report\">";
+
 std::string reportPage(const PackAnalysis& analysis, const ReportPictures& pictures);
 
 }  // namespace tool

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <memory>
 
+#include <zlib.h>
+
+#include "command.h"
+#include "paths.h"
 #include "picture.h"
-#include "platform/files.h"
 #include "replace/texture_file.h"
+#include "texture_layout.h"
 
 namespace tool {
 namespace {
@@ -18,25 +22,46 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kShownSide = 256;
-constexpr std::size_t kRedMaskAt = 54;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The pixels of a module texture file, as far as the file holds them, and the format its
-// red mask declares. False when the module would not load it.
+// The pixels of a module texture file as the module copies them (from byte 70, as far as
+// the file goes), and the format its masks declare. False when the module would not load it.
 bool readTexture(const std::string& path, std::vector<unsigned char>& pixels, PixelFormat& format) {
-  const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> file(openPath(path, "rb"));
   if (!file) return false;
   unsigned char header[kTexturePixelOffset] = {};
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
   if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) return false;
-  const std::uint32_t redMask = header[kRedMaskAt] | header[kRedMaskAt + 1] << 8;
-  format = redMask == 0xF800 ? PixelFormat::r565 : PixelFormat::x555;
+  format = declaredFormat(header).value_or(PixelFormat::x555);
   pixels.assign(kTextureBytes, 0);
   std::fread(pixels.data(), 1, pixels.size(), file.get());
   return true;
+}
+
+// The page's pictures say who made them, so that a later report replaces only its own.
+constexpr char kPictureMark[] = "Software\0texlift report";
+constexpr std::size_t kHeaderChunkEnd = 33;  // the PNG signature and its IHDR chunk
+
+std::vector<unsigned char> markedPng(std::vector<unsigned char> png) {
+  const std::size_t length = sizeof kPictureMark - 1;
+  std::vector<unsigned char> chunk = {0, 0, 0, static_cast<unsigned char>(length), 't', 'E', 'X', 't'};
+  chunk.insert(chunk.end(), kPictureMark, kPictureMark + length);
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<unsigned char>(crc >> shift));
+  png.insert(png.begin() + kHeaderChunkEnd, chunk.begin(), chunk.end());
+  return png;
+}
+
+bool markedByUs(const fs::path& path) {
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (!readFile(textOf(path), bytes, reason, 1u << 24)) return false;
+  const std::size_t at = kHeaderChunkEnd + 8;
+  return bytes.size() > at + sizeof kPictureMark - 1 &&
+         std::memcmp(bytes.data() + at, kPictureMark, sizeof kPictureMark - 1) == 0;
 }
 
 // Each 4x4 block of the texture averaged into one pixel, channel by channel from the
@@ -73,7 +98,7 @@ std::string pictureName(Showing showing, std::size_t number) {
   return (showing == Showing::gameCorner ? "game-" : "file-") + std::to_string(number) + ".png";
 }
 
-bool madeByUs(const std::string& name) {
+bool namedByUs(const std::string& name) {
   return (name.rfind("game-", 0) == 0 || name.rfind("file-", 0) == 0) &&
          name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
@@ -85,16 +110,36 @@ void ReportPictures::want(const std::string& texture, Showing showing) {
   if (std::find(wanted_.begin(), wanted_.end(), source) == wanted_.end()) wanted_.push_back(source);
 }
 
+std::string ReportPictures::problem(bool force) const {
+  std::error_code failure;
+  const fs::path folder = pathOf(folder_);
+  if (fs::exists(folder, failure) && !fs::is_directory(folder, failure)) {
+    return "'" + folder_ + "' is a file, not the folder for the page's pictures";
+  }
+  if (force) return {};
+  for (std::size_t i = 0; i < wanted_.size(); ++i) {
+    const fs::path picture = folder / pictureName(wanted_[i].second, i + 1);
+    if (fs::exists(picture, failure) && !markedByUs(picture)) {
+      return "'" + joined(folder_, pictureName(wanted_[i].second, i + 1)) +
+             "' exists and was not made by texlift report; --force writes over it";
+    }
+  }
+  return {};
+}
+
 bool ReportPictures::make(void (*progress)(std::size_t, std::size_t), std::string& reason) {
   std::error_code failure;
-  fs::create_directories(fs::path(folder_), failure);
+  const fs::path folder = pathOf(folder_);
+  fs::create_directories(folder, failure);
   if (failure) {
     reason = "cannot make '" + folder_ + "': " + failure.message();
     return false;
   }
-  // Pictures of an earlier report would only mislead.
-  for (const fs::directory_entry& old : fs::directory_iterator(fs::path(folder_), failure)) {
-    if (madeByUs(old.path().filename().string())) fs::remove(old.path(), failure);
+  // Pictures of an earlier report would only mislead; nothing else is removed.
+  for (const fs::directory_entry& old : fs::directory_iterator(folder, failure)) {
+    if (namedByUs(textOf(old.path().filename())) && markedByUs(old.path())) {
+      fs::remove(old.path(), failure);
+    }
   }
   // The page's pictures are looked at once: speed matters more than the last bytes.
   stbi_write_png_compression_level = 3;
@@ -108,8 +153,10 @@ bool ReportPictures::make(void (*progress)(std::size_t, std::size_t), std::strin
               ? unpackPixels(pixels.data(), kShownSide, kShownSide, kTexturePitch, format)
               : scaledDown(pixels.data(), format);
       const std::string name = pictureName(showing, i + 1);
-      if (!writePng(folder_ + "/" + name, shown, reason)) {
-        reason = "cannot write '" + folder_ + "/" + name + "': " + reason;
+      std::vector<unsigned char> png;
+      if (!encodePng(shown, png, reason) ||
+          !writeWhole(folder / name, markedPng(std::move(png)), reason)) {
+        reason = "cannot write '" + joined(folder_, name) + "': " + reason;
         return false;
       }
       made_[wanted_[i]] = name;

@@ -22,6 +22,10 @@ class ReportPictures {
   void want(const std::string& texture, Showing showing);
   std::size_t wanted() const { return wanted_.size(); }
 
+  // Why making the pictures would lose a file that is not one of an earlier report's
+  // (any file, unless force), or empty when it would not.
+  std::string problem(bool force) const;
+
   // Makes every picture asked for, calling progress after each. False with a reason when
   // the folder cannot be made or a PNG cannot be written; a texture that cannot be read
   // simply has no picture.

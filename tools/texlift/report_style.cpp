@@ -3,7 +3,7 @@
 namespace tool {
 
 const char* const kReportStyle = R"css(
-:root { --replaced: #2e7d32; --kept: #b26a00; --stops: #c62828; --never: #6a1b9a;
+:root { --replaced: #2e7d32; --wrong: #d84315; --notes: #8d6e00; --kept: #b26a00; --stops: #c62828; --never: #6a1b9a;
   --duplicate: #546e7a; --todo: #1565c0; --line: #d9dde3; --muted: #5f6b7a; }
 * { box-sizing: border-box; }
 body { margin: 0; font: 15px/1.45 system-ui, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
@@ -36,8 +36,8 @@ code { font: 14px/1.3 ui-monospace, "Cascadia Mono", Consolas, "DejaVu Sans Mono
 .card .name { word-break: break-all; }
 .state { margin-left: auto; color: #fff; background: var(--c); border-radius: 99px; padding: 1px 10px;
   font-size: 13px; font-weight: 600; white-space: nowrap; }
-.notes { margin: 8px 0 0; padding-left: 20px; font-size: 13.5px; }
-.notes li.fault { color: #8e1c12; } .notes li.warning { color: #5b4a00; }
+.entry-notes { margin: 8px 0 0; padding-left: 20px; font-size: 13.5px; }
+.entry-notes li.fault { color: #8e1c12; } .entry-notes li.warning { color: #5b4a00; }
 .pictures { display: flex; gap: 12px; margin-top: 10px; }
 figure { margin: 0; }
 figure img, figure .none { display: block; width: 256px; height: 256px; border-radius: 4px;
@@ -48,7 +48,8 @@ figcaption { font-size: 12.5px; color: var(--muted); margin-top: 3px; }
 .todo .copy { font: inherit; font-size: 12.5px; border: 1px solid var(--line); background: #f3f5f8;
   border-radius: 6px; padding: 1px 8px; cursor: pointer; }
 .key.select { user-select: all; }
-.replaced { --c: var(--replaced); } .kept { --c: var(--kept); } .stops { --c: var(--stops); }
+.replaced { --c: var(--replaced); } .wrong { --c: var(--wrong); } .notes { --c: var(--notes); }
+.kept { --c: var(--kept); } .stops { --c: var(--stops); }
 .never { --c: var(--never); } .duplicate { --c: var(--duplicate); } .todo { --c: var(--todo); }
 )css";
 
@@ -66,7 +67,8 @@ const char* const kReportScript = R"js(
   function apply(state, q) {
     var words = q.toLowerCase(), shown = 0;
     cards.forEach(function (card) {
-      var match = (state === 'all' || card.dataset.state === state) &&
+      var match = (state === 'all' || card.dataset.state === state ||
+          (state === 'notes' && 'notes' in card.dataset)) &&
         (card.dataset.key + ' ' + card.dataset.name).toLowerCase().indexOf(words) >= 0;
       card.hidden = !match;
       if (match) shown++;

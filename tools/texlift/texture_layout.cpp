@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kMarkAt = 6;
 constexpr unsigned char kConvertMark[4] = {'t', 'x', 'l', 'f'};
 constexpr std::size_t kMasksAt = 54;
+constexpr std::size_t kPixelOffsetAt = 10;
 
 void put32(unsigned char* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -23,9 +24,12 @@ std::uint32_t get32(const unsigned char* at) {
 
 }  // namespace
 
+std::uint32_t pixelOffsetOf(const unsigned char* header) { return get32(header + kPixelOffsetAt); }
+
 bool isTextureFile(const std::vector<unsigned char>& bytes) {
   return bytes.size() == kTextureFileBytes &&
-         checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none;
+         checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none &&
+         pixelOffsetOf(bytes.data()) == kTexturePixelOffset;
 }
 
 TextureOrigin originOf(const unsigned char* header) {
@@ -34,7 +38,8 @@ TextureOrigin originOf(const unsigned char* header) {
   }
   unsigned char dump[kTexturePixelOffset];
   writeTextureFileHeader(dump);
-  return std::memcmp(header, dump, sizeof dump) == 0 ? TextureOrigin::dump : TextureOrigin::other;
+  // The dump build writes the surface's own format into the masks.
+  return std::memcmp(header, dump, kMasksAt) == 0 ? TextureOrigin::dump : TextureOrigin::other;
 }
 
 std::optional<PixelFormat> declaredFormat(const unsigned char* header) {

@@ -1,6 +1,7 @@
 #pragma once
 // The module's texture files as the tool reads and writes them: 70 header bytes, the
 // pixels from byte 70, top row first.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,11 @@ enum class TextureOrigin {
   other,
 };
 
-// A whole, sound texture file: every byte of it, and a header the module takes.
+// Where the header says the pixels start (bfOffBits); the module takes them from byte 70.
+std::uint32_t pixelOffsetOf(const unsigned char* header);
+
+// A whole, sound texture file: every byte of it, a header the module takes, and its pixels
+// where the module takes them.
 bool isTextureFile(const std::vector<unsigned char>& bytes);
 
 TextureOrigin originOf(const unsigned char* header);
