@@ -2,6 +2,7 @@
 
 #include "directdraw/method_tables.h"
 #include "directdraw/outermost.h"
+#include "log/texlift_log.h"
 #include "platform/com.h"
 #include "platform/directdraw.h"
 #include "platform/interception.h"
@@ -37,6 +38,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
                                              IUnknown* outer) noexcept {
   const Outermost outermost;
   const HRESULT result = directDrawCreate(driver, created, outer);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through DirectDrawCreate");
   if (outermost) learnCreated(result, created, true);
   return result;
 }
@@ -45,6 +47,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
                                                const void* wanted, IUnknown* outer) noexcept {
   const Outermost outermost;
   const HRESULT result = directDrawCreateEx(driver, created, wanted, outer);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through DirectDrawCreateEx");
   if (outermost) learnCreated(result, created, true);
   return result;
 }
@@ -56,6 +59,7 @@ HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const
   // Installed while the game runs, maybe on another thread.
   const CreateInstanceMethod original = __atomic_load_n(&createInstance, __ATOMIC_ACQUIRE);
   const HRESULT result = original(factory, outer, wanted, created);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through COM");
   if (outermost) learnCreated(result, created, false);
   return result;
 }
@@ -67,6 +71,7 @@ void interceptFactory(void* factory) {
   factoryRoutine = routine;
   platform::installInterception(routine, reinterpret_cast<void*>(&createInstanceEntry),
                                 reinterpret_cast<void**>(&createInstance));
+  logEvent("DirectDraw's class factory CreateInstance at %p: %s", routine, createInstance != nullptr ? "intercepted" : "refused by the interception kit");
 }
 
 HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* wanted,
@@ -82,9 +87,11 @@ HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* want
 template <class Entry, class Function>
 void interceptExport(void* ddraw, const char* name, Entry entry, Function& original) {
   void* const routine = platform::exportedRoutine(ddraw, name);
+  if (routine == nullptr) logEvent("%s: not exported by this ddraw.dll", name);
   if (routine == nullptr) return;
   platform::installInterception(routine, reinterpret_cast<void*>(entry),
                                 reinterpret_cast<void**>(&original));
+  logEvent("%s at %p: %s", name, routine, original != nullptr ? "intercepted" : "refused by the interception kit");
 }
 
 }  // namespace

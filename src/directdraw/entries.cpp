@@ -5,6 +5,7 @@
 
 #include "directdraw/method_tables.h"
 #include "directdraw/outermost.h"
+#include "log/texlift_log.h"
 #include "platform/interception.h"
 #include "platform/threads.h"
 #include "replace/handlers.h"
@@ -97,6 +98,7 @@ bool intercept(Routines<Function>& routines,
                                 reinterpret_cast<void**>(&routines.originals[n]));
   routines.routines[n] = routine;
   ++routines.count;
+  logEvent("%s routine %p: %s", std::is_same_v<Function, CreateSurfaceMethod> ? "CreateSurface" : std::is_same_v<Function, LockMethod> ? "Lock" : "Unlock", routine, routines.originals[n] != nullptr ? "intercepted" : "refused by the interception kit");
   return routines.originals[n] != nullptr;
 }
 
