@@ -1,5 +1,7 @@
 #include "module/texture_state.h"
 
+#include <new>
+
 #include "log/texlift_log.h"
 #include "platform/fatal_stop.h"
 #include "platform/files.h"
@@ -57,7 +59,12 @@ TextureState::TextureState() {
 #else
   logEvent("texlift.dll: the player's build");
   if (!catalogue.load(kCataloguePath)) {
-    logMissingCatalogue();
+    try {
+      logMissingCatalogue();
+    } catch (const std::bad_alloc&) {
+      // The host's file calls build strings; the stop must still come.
+      logEvent("stop \"%s\": out of memory", kNoCatalogueMessage);
+    }
     fatalStop(kNoCatalogueMessage);
   }
 #endif
