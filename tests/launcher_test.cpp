@@ -241,6 +241,8 @@ const LaunchFailure kFailures[] = {
      "cannot find the game 'nothere.exe' (looked for "},
     {"game_missing_without_exe", {"nothere"}, LauncherIn::build, 2,
      "nothere.exe)"},
+    {"game_missing_by_its_full_path", {"C:\\nothere.exe"}, LauncherIn::build, 2,
+     "cannot find the game C:\\nothere.exe\n", "looked for"},
     {"module_nowhere", {"texlift-demo.exe"}, LauncherIn::folderAbove, 2,
      "cannot find texlift.dll beside the game"},
     {"module_nowhere_one_folder", {"texlift-demo.exe"}, LauncherIn::gamesFolder, 2,

@@ -224,6 +224,10 @@ int main() {
   std::wstring lookedFor;
   const std::wstring game = findGame(request.game, lookedFor);
   if (game.empty()) {
+    // A full path typed is named once.
+    if (lookedFor.rfind(request.game + L" ", 0) == 0 || lookedFor == request.game) {
+      return fail(L"cannot find the game " + lookedFor);
+    }
     return fail(L"cannot find the game '" + request.game + L"' (looked for " + lookedFor + L")");
   }
   // CreateProcess would start the Command Prompt for it, and the module would go there.
