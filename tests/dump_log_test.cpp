@@ -48,4 +48,39 @@ TEST(DumpLog, AnUncataloguedTextureIsDumpedOnce) {
   EXPECT_EQ(readBytes(folder.path() / "logi.log"), "cccc dumped" + eol + "cccc stretched" + eol);
 }
 
+// A fresh game folder has no textures folder yet; the dump declares the surface's masks.
+TEST(DumpLog, TheDumpFolderIsMadeAndTheDumpHoldsTheSurfacesMasks) {
+  const ScratchFolder folder;
+  const WorkingDirectory inside(folder.path());
+  const std::vector<unsigned char> pixels = surfaceWithPicture(0);
+  noteUncatalogued("dddd", pixels.data(), PixelMasks{16, 0xF800, 0x07E0, 0x001F, 0});
+  noteUncatalogued("eeee", pixels.data());
+  const std::string fiveSixFive = readBytes(folder.path() / "textures" / "dump" / "dddd.bmp");
+  const std::string fiveFiveFive = readBytes(folder.path() / "textures" / "dump" / "eeee.bmp");
+  ASSERT_EQ(fiveSixFive.size(), kTextureFileBytes);
+  ASSERT_EQ(fiveFiveFive.size(), kTextureFileBytes);
+  const auto masks = [](const std::string& file) { return file.substr(54, 16); };
+  EXPECT_EQ(masks(fiveSixFive), std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0\0\0\0\0", 16));
+  EXPECT_EQ(masks(fiveFiveFive), std::string("\x00\x7C\0\0\xE0\x03\0\0\x1F\0\0\0\0\x80\0\0", 16))
+      << "1-5-5-5 unless told otherwise";
+  EXPECT_EQ(fiveSixFive.substr(70), std::string(pixels.begin(), pixels.end()));
+}
+
+TEST(DumpLog, EachSessionStartsWithItsTimeAndVersion) {
+  const ScratchFolder folder;
+  const WorkingDirectory inside(folder.path());
+  startDumpSession();
+  noteOutcome("aaaa", TextureOutcome::kept);
+  startDumpSession();
+  const std::string log = readBytes(folder.path() / "logi.log");
+  const std::string session = "session ";
+  ASSERT_EQ(log.rfind(session, 0), 0u) << log;
+  const std::size_t first = log.find(eol);
+  EXPECT_EQ(log.substr(first - std::string(", texlift-dump " TEXLIFT_VERSION).size(),
+                       std::string(", texlift-dump " TEXLIFT_VERSION).size()),
+            ", texlift-dump " TEXLIFT_VERSION) << log;
+  EXPECT_EQ(log.substr(first + eol.size(), 10 + eol.size()), "aaaa kept" + eol + "s") << log;
+  EXPECT_EQ(log.size() - log.rfind(session), first + eol.size()) << "the same form again";
+}
+
 }  // namespace

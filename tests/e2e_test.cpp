@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "child_process.h"
 #include "game_folder.h"
 #include "pictures.h"
@@ -114,6 +115,14 @@ class Game : public GameFolder {
     return run.output.substr(at + label.str().size(), run.output.find('\n', at) - at -
                                                           label.str().size());
   }
+  // texlift.log as the module left it; lines end in CR LF, as Notepad wants them.
+  std::string texliftLog() const { return readBytes(folder_.path() / "texlift.log"); }
+  static bool logHas(const std::string& log, const std::string& line) {
+    return log.find(line + "\r\n") != std::string::npos;
+  }
+  static bool logStartsSession(const std::string& log) {
+    return log.rfind("texlift " TEXLIFT_VERSION ", session of ", 0) == 0;
+  }
   ChildResult texlift(const std::vector<std::string>& arguments) {
     const WorkingDirectory inside(folder_.path());
     return runChild(siblingProgram("texlift"), arguments);
@@ -138,6 +147,17 @@ TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
     EXPECT_EQ(codeAt(run, offset).substr(0, 3), " e9")
         << "on the build they belong to, the offsets are what is patched: " << run.output;
   }
+  const std::string log = texliftLog();
+  EXPECT_TRUE(logStartsSession(log)) << log;
+  for (const char* line :
+       {"texlift.dll: the player's build", "catalogue textures\\config.cfg read, entries: 2",
+        "CreateSurface at ddraw.dll+0x1ae98: intercepted", "Lock at ddraw.dll+0x1628b: intercepted",
+        "Unlock at ddraw.dll+0x15be8: intercepted"}) {
+    EXPECT_TRUE(logHas(log, line)) << line << "\n" << log;
+  }
+  EXPECT_NE(log.find(": the build of the fixed offsets, confirmed by its own method tables\r\n"),
+            std::string::npos)
+      << log;
 }
 
 // A ddraw.dll whose fixed offsets fall inside other routines that the game calls: the module
@@ -166,6 +186,22 @@ TEST_F(Game, OnAnotherBuildTheOffsetsStayUntouchedAndTexturesStillWork) {
     EXPECT_EQ(codeAt(run, offset), file.str()) << "offset 0x" << std::hex << offset;
   }
   FreeLibrary(decoy);
+  const std::string log = texliftLog();
+  for (const char* part :
+       {": not the build of the fixed offsets; its methods are learned from the objects the "
+        "game makes\r\n",
+        "the game made DirectDraw through DirectDrawCreate\r\n",
+        "DirectDrawCreateEx: not exported by this ddraw.dll\r\n",
+        "learning from a DirectDraw object with method table ",
+        "learning from a surface with method table "}) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+  EXPECT_EQ(log.find("at ddraw.dll+0x"), std::string::npos) << log;
+  for (const char* method : {"CreateSurface", "Lock", "Unlock"}) {
+    const std::size_t at = log.find(std::string(method) + " routine ");
+    ASSERT_NE(at, std::string::npos) << method << "\n" << log;
+    EXPECT_EQ(log.substr(log.find(':', at), 15), ": intercepted\r\n") << log;
+  }
 }
 
 // DirectDraw jumps into the module from the moment it is installed: a FreeLibrary must
@@ -240,6 +276,76 @@ TEST_F(Game, MissingCatalogueStopsTheGameBeforeAnythingIsPatched) {
   }
 }
 
+struct CatalogueFault {
+  const char* name;
+  std::vector<std::string> files;  // files and folders ending in '/' made in the game's folder
+  std::string logged;
+};
+TEXLIFT_PRINTS_AS_NAME(CatalogueFault)
+
+const CatalogueFault kCatalogueFaults[] = {
+    {"no_textures_folder", {},
+     "textures\\config.cfg is missing: there is no textures folder here"},
+    {"empty_textures_folder", {"textures/"}, "textures\\config.cfg is missing"},
+    {"pack_one_folder_too_deep", {"textures/MyPack/config.cfg", "textures/MyPack/wall.bmp"},
+     "textures\\config.cfg is missing, but textures\\MyPack\\config.cfg is there, one folder "
+     "too deep: move that folder's files into textures\\ itself"},
+    {"catalogue_a_folder", {"textures/config.cfg/"}, "textures\\config.cfg is a folder, not a file"},
+};
+
+class CatalogueStop : public Game, public ::testing::WithParamInterface<CatalogueFault> {};
+
+// The player's box says only that the catalogue did not load; the log, written before the
+// box, says why.
+TEST_P(CatalogueStop, TheLogSaysWhyBeforeTheBox) {
+  for (const std::string& file : GetParam().files) {
+    if (file.back() == '/') std::filesystem::create_directories(folder_.path() / file);
+    else folder_.write(file, "; a catalogue\n");
+  }
+  std::string logDuringBox;
+  const ChildResult run = play(true, [&](void*) { logDuringBox = texliftLog(); });
+  expectFatalStop(run, "Failed to load texture config");
+  EXPECT_TRUE(logStartsSession(logDuringBox)) << logDuringBox;
+  EXPECT_TRUE(logHas(logDuringBox, "stop \"Failed to load texture config\": " + GetParam().logged))
+      << logDuringBox;
+}
+INSTANTIATE_TEST_SUITE_P(Game, CatalogueStop, ::testing::ValuesIn(kCatalogueFaults), CaseName());
+
+struct BitmapFault {
+  const char* name;
+  std::size_t at;  // the header field changed, or the length the file is cut to
+  std::vector<unsigned char> bytes;
+  std::string logged;
+};
+TEXLIFT_PRINTS_AS_NAME(BitmapFault)
+
+const BitmapFault kBitmapFaults[] = {
+    {"too_narrow", 18, {0x00, 0x02}, "is 512 pixels wide, must be 1024"},
+    {"top_row_first", 22, {0x00, 0xFC, 0xFF, 0xFF},
+     "has biHeight -1024, must be 1024 (it is stored top row first)"},
+    {"24_bits", 28, {24}, "has 24 bits per pixel, must be 16"},
+    {"plain_bitmap", 30, {0}, "has biCompression 0, must be 3 (BI_BITFIELDS); texlift convert "
+                              "makes the right form"},
+    {"short_header", 20, {}, "is 20 bytes long, shorter than its 54 bytes of headers"},
+};
+
+class BitmapStop : public Game, public ::testing::WithParamInterface<BitmapFault> {};
+
+TEST_P(BitmapStop, TheLogNamesTheFileAndItsFaultBeforeTheBox) {
+  std::string bitmap = textureFileBytes(replacementPixels(1));
+  if (GetParam().bytes.empty()) bitmap.resize(GetParam().at);
+  std::copy(GetParam().bytes.begin(), GetParam().bytes.end(), bitmap.begin() + GetParam().at);
+  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = packs\\wall 1.bmp\n");
+  folder_.write("textures/packs/wall 1.bmp", bitmap);
+  std::string logDuringBox;
+  const ChildResult run = play(true, [&](void*) { logDuringBox = texliftLog(); });
+  expectFatalStop(run, "Wrong bitmap format. Must be 1024x1024 16bpp");
+  EXPECT_TRUE(logHas(logDuringBox, "stop \"Wrong bitmap format. Must be 1024x1024 16bpp\": "
+                                   "textures\\packs\\wall 1.bmp " + GetParam().logged))
+      << logDuringBox;
+}
+INSTANTIATE_TEST_SUITE_P(Game, BitmapStop, ::testing::ValuesIn(kBitmapFaults), CaseName());
+
 TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
   std::string bitmap = textureFileBytes(replacementPixels(1));
   bitmap[18] = 0x00;  // biWidth, little-endian: 512
@@ -250,6 +356,24 @@ TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
   expectFatalStop(run, "Wrong bitmap format. Must be 1024x1024 16bpp");
   EXPECT_TRUE(has(run, "picture 0 locked 1024x1024 flags 0x1 result 0x00000000")) << run.output;
   EXPECT_FALSE(has(run, "picture 0 unlocked result 0x00000000")) << run.output;
+}
+
+// logi.log without the line that starts each session, which tells its time and version.
+std::string withoutSessions(const std::string& log, int& sessions) {
+  std::string rest;
+  sessions = 0;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at) + 1;
+    const std::string line = log.substr(at, end - at);
+    if (line.rfind("session ", 0) == 0) {
+      ++sessions;
+      EXPECT_NE(line.find(", texlift-dump " TEXLIFT_VERSION "\r\n"), std::string::npos) << line;
+    } else {
+      rest += line;
+    }
+    at = end;
+  }
+  return rest;
 }
 
 // A pack author's road: dump what the game draws, make a picture of it, make that a texture,
@@ -268,7 +392,9 @@ TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
     EXPECT_TRUE(shown(picture) == stretchedCorner(surfaceWithPicture(picture)))
         << "the dump build still stretches what it cannot replace";
   }
-  EXPECT_EQ(readBytes(folder_.path() / "logi.log"), log);
+  int sessions = 0;
+  EXPECT_EQ(withoutSessions(readBytes(folder_.path() / "logi.log"), sessions), log);
+  EXPECT_EQ(sessions, 1);
 
   const std::string brick = keyOf(surfaceWithPicture(0));
   const std::string checker = keyOf(surfaceWithPicture(1));
@@ -290,10 +416,33 @@ TEST_F(Game, DumpBuildWritesUncataloguedTexturesOnceForThePackAuthor) {
       << "the converted dump replaces the texture: the game's picture, not stretched";
   EXPECT_EQ(readBytes(folder_.path() / dumps / (checker + ".bmp")), "kept")
       << "a dump already written is not written again";
-  EXPECT_EQ(readBytes(folder_.path() / "logi.log"),
+  EXPECT_EQ(withoutSessions(readBytes(folder_.path() / "logi.log"), sessions),
             log + brick + " replaced\r\n" + checker + " stretched\r\n" +
                 keyOf(surfaceWithPicture(2)) + " stretched\r\n")
       << "one line for each key and what happened to it";
+  EXPECT_EQ(sessions, 2);
+}
+
+// A fresh game folder holds no textures folder at all; a file in the dump folder's place
+// is told in texlift.log, and the game plays on.
+TEST_F(Game, DumpBuildMakesItsFolderOrTellsWhyItCannot) {
+  const std::string key = keyOf(surfaceWithPicture(0));
+  const ChildResult made = play(true, {}, "texlift-dump.dll");
+  ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+  EXPECT_TRUE(readBytes(folder_.path() / "textures" / "dump" / (key + ".bmp")) ==
+              textureFileBytes(surfaceWithPicture(0)));
+  EXPECT_TRUE(logHas(texliftLog(), "catalogue textures\\config.cfg: not there, so every "
+                                   "texture is uncatalogued"))
+      << texliftLog();
+
+  std::filesystem::remove_all(folder_.path() / "textures");
+  folder_.write("textures/dump", "a file where the folder goes");
+  const ChildResult blocked = play(true, {}, "texlift-dump.dll");
+  ASSERT_EQ(blocked.exitCode, 0) << blocked.output << blocked.errors;
+  EXPECT_TRUE(logHas(texliftLog(), "cannot make textures\\dump for the dumps: something that "
+                                   "is not a folder has that name"))
+      << texliftLog();
+  EXPECT_TRUE(shown(0) == stretchedCorner(surfaceWithPicture(0)));
 }
 
 }  // namespace

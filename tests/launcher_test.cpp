@@ -2,6 +2,7 @@
 // runs, in the game's own folder, the game's arguments and exit status passed through, and
 // clear messages when something is missing, in a box when there is no console to show them.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -118,16 +119,19 @@ TEST(Launcher, HelpAndVersion) {
   for (const char* asked : {"-h", "--help"}) {
     const ChildResult run = runChild(siblingProgram("texlift-launch"), {asked});
     EXPECT_EQ(run.exitCode, 0) << asked;
-    EXPECT_EQ(run.output.rfind("usage: texlift-launch [--here] GAME.exe", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("usage: texlift-launch [--here] [--dump] GAME.exe", 0), 0u)
+        << run.output;
   }
   const ChildResult run = runChild(siblingProgram("texlift-launch"), {"--version"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "texlift-launch " TEXLIFT_VERSION "\n");
 }
 
-TEST(Launcher, TheExitStatusOfAFatalStopComesBack) {
+TEST(Launcher, TheExitStatusOfAFatalStopComesBackWithWhatTheLogSays) {
   ScratchFolder folder;
   copyDemoGame(folder.path() / "game", false);
+  fs::create_directories(folder.path() / "game" / "textures" / "MyPack");
+  folder.write("game/textures/MyPack/config.cfg", "; one folder too deep\n");
   const WorkingDirectory inside(folder.path() / "game");
   const ChildResult run = runChild(siblingProgram("texlift-launch"), {"texlift-demo.exe"});
   ASSERT_EQ(run.boxes.size(), 1u) << run.output << run.errors;
@@ -135,14 +139,77 @@ TEST(Launcher, TheExitStatusOfAFatalStopComesBack) {
   EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(holds(run.output, "brick wall: replaced (surface 1024x1024)"));
+  EXPECT_NE(run.errors.find("texlift-launch: texlift stopped the game on \"Failed to load "
+                            "texture config\": textures\\config.cfg is missing, but "
+                            "textures\\MyPack\\config.cfg is there, one folder too deep"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("texlift.log tells all it found)"), std::string::npos) << run.errors;
 }
+
+// A log the module could not write this session is an earlier session's: not told.
+TEST(Launcher, AnEarlierSessionsLogIsNotTold) {
+  ScratchFolder folder;
+  copyDemoGame(folder.path() / "game", false);
+  const fs::path old = folder.write("game/texlift.log", "stop \"Failed\": long ago\n");
+  const HANDLE log = CreateFileA(old.string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  const FILETIME longAgo{0, 0x01000000};
+  SetFileTime(log, nullptr, nullptr, &longAgo);
+  const WorkingDirectory inside(folder.path() / "game");
+  // Held open without sharing its writes: the module's own log cannot open.
+  const ChildResult run = runChild(siblingProgram("texlift-launch"), {"texlift-demo.exe"});
+  CloseHandle(log);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_EQ(readBytes(old), "stop \"Failed\": long ago\n");
+  EXPECT_EQ(run.errors.find("long ago"), std::string::npos) << run.errors;
+}
+
+// The pack author's dump build, without renaming a DLL: texlift-dump.dll beside the launcher.
+TEST(Launcher, DumpPlaysWithTheDumpBuild) {
+  ScratchFolder folder;
+  copyDemoGame(folder.path() / "game", false);
+  const WorkingDirectory inside(folder.path() / "game");
+  const ChildResult run =
+      runChild(siblingProgram("texlift-launch"), {"--dump", "texlift-demo.exe"});
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(run.boxes.empty()) << "the dump build starts without a catalogue";
+  EXPECT_TRUE(holds(run.output, "brick wall: stretched (surface 1024x1024)")) << run.output;
+  const std::string log = readBytes(folder.path() / "game" / "logi.log");
+  EXPECT_EQ(log.rfind("session ", 0), 0u) << log;
+  EXPECT_NE(log.find(" dumped"), std::string::npos) << log;
+  EXPECT_FALSE(fs::is_empty(folder.path() / "game" / "textures" / "dump"));
+  EXPECT_NE(readBytes(folder.path() / "game" / "texlift.log").find("texlift-dump.dll: the dump build"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.path() / "game" / "texlift.dll"));
+}
+
+// Names the Command Prompt finds too: the game without its .exe, in a folder of any script.
+TEST(Launcher, FindsTheGameWithoutItsExeAndInAUnicodeFolder) {
+  ScratchFolder folder;
+  const fs::path unicode = folder.path() / fs::path(L"\u30b2\u30fc\u30e0 \u30d5\u30a9\u30eb\u30c0");
+  copyDemoGame(unicode);
+  const WorkingDirectory inside(unicode);
+  const ChildResult run = runChild(siblingProgram("texlift-launch"), {"texlift-demo"});
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(holds(run.output, "brick wall: replaced (surface 1024x1024)")) << run.output;
+  const std::string log = readBytes(unicode / "texlift.log");
+  const std::u8string name = unicode.u8string();
+  EXPECT_NE(log.find(std::string(name.begin(), name.end()).substr(2)), std::string::npos)
+      << "the log names the game's folder in UTF-8: " << log;
+}
+
+enum class LauncherIn { build, folderAbove, gamesFolder };  // the latter two without texlift.dll
 
 struct LaunchFailure {
   const char* name;
   std::vector<std::string> arguments;
-  bool launcherAlone;  // texlift-launch copied into a folder without texlift.dll
+  LauncherIn launcher;
   int exitCode;
   std::string errorsHolding;
+  std::string errorsLacking = "\x01";
+  const char* fileInGame = nullptr;
 };
 TEXLIFT_PRINTS_AS_NAME(LaunchFailure)
 
@@ -153,24 +220,42 @@ TEST_P(LauncherFails, SaysWhy) {
   ScratchFolder folder;
   copyDemoGame(folder.path() / "game");
   fs::path launcher = siblingProgram("texlift-launch");
-  if (c.launcherAlone) {
-    fs::copy_file(launcher, folder.path() / "texlift-launch.exe");
-    launcher = folder.path() / "texlift-launch.exe";
+  if (c.launcher != LauncherIn::build) {
+    const fs::path in = c.launcher == LauncherIn::gamesFolder ? folder.path() / "game" : folder.path();
+    fs::copy_file(launcher, in / "texlift-launch.exe");
+    launcher = in / "texlift-launch.exe";
   }
+  if (c.fileInGame != nullptr) folder.write(std::string("game/") + c.fileInGame, "@echo off\n");
   const WorkingDirectory inside(folder.path() / "game");
   const ChildResult run = runChild(launcher, c.arguments);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.errors.find(c.errorsHolding), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find(c.errorsLacking), std::string::npos) << run.errors;
 }
 
 const LaunchFailure kFailures[] = {
-    {"no_game_given", {}, false, 2, "usage: texlift-launch [--here] GAME.exe"},
-    {"unknown_option", {"--bogus", "texlift-demo.exe"}, false, 2, "unknown option '--bogus'"},
-    {"game_missing", {"nothere.exe"}, false, 2,
+    {"no_game_given", {}, LauncherIn::build, 2, "usage: texlift-launch [--here] [--dump] GAME.exe"},
+    {"unknown_option", {"--bogus", "texlift-demo.exe"}, LauncherIn::build, 2,
+     "unknown option '--bogus'"},
+    {"game_missing", {"nothere.exe"}, LauncherIn::build, 2,
      "cannot find the game 'nothere.exe' (looked for "},
-    {"module_nowhere", {"texlift-demo.exe"}, true, 2, "cannot find texlift.dll beside the game"},
-    {"not_a_program", {"textures\\config.cfg"}, false, 2, "textures\\config.cfg in "},
-    {"games_own_status", {"texlift-demo.exe", "--bogus"}, false, 2, "usage: texlift-demo"},
+    {"game_missing_without_exe", {"nothere"}, LauncherIn::build, 2,
+     "nothere.exe)"},
+    {"game_missing_by_its_full_path", {"C:\\nothere.exe"}, LauncherIn::build, 2,
+     "cannot find the game C:\\nothere.exe\n", "looked for"},
+    {"module_nowhere", {"texlift-demo.exe"}, LauncherIn::folderAbove, 2,
+     "cannot find texlift.dll beside the game"},
+    {"module_nowhere_one_folder", {"texlift-demo.exe"}, LauncherIn::gamesFolder, 2,
+     "cannot find texlift.dll in ", "beside"},
+    {"dump_build_nowhere", {"--dump", "texlift-demo.exe"}, LauncherIn::folderAbove, 2,
+     "cannot find texlift-dump.dll beside the game"},
+    {"not_a_program", {"textures\\config.cfg"}, LauncherIn::build, 2,
+     "cannot start ", " in "},
+    {"batch_file", {"start.bat"}, LauncherIn::build, 2,
+     "start.bat is a batch file: texlift-launch starts the game's program itself", "\x01",
+     "start.bat"},
+    {"games_own_status", {"texlift-demo.exe", "--bogus"}, LauncherIn::build, 2,
+     "usage: texlift-demo"},
 };
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherFails, ::testing::ValuesIn(kFailures), CaseName());
 
@@ -184,13 +269,28 @@ struct BoxSearch {
   HWND box;
 };
 
+// The launcher's game shows its boxes from a process of its own.
+bool startedBy(DWORD child, DWORD parent) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32First(snapshot, &entry); more && !found;
+       more = Process32Next(snapshot, &entry)) {
+    found = entry.th32ProcessID == child && entry.th32ParentProcessID == parent;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
 BOOL CALLBACK findBoxOf(HWND window, LPARAM found) {
   auto* search = reinterpret_cast<BoxSearch*>(found);
   DWORD owner = 0;
   char name[16] = {};
   GetWindowThreadProcessId(window, &owner);
   GetClassNameA(window, name, sizeof name);
-  if (owner != search->process || !IsWindowVisible(window) || std::string(name) != "#32770") {
+  if (!IsWindowVisible(window) || std::string(name) != "#32770" ||
+      (owner != search->process && !startedBy(owner, search->process))) {
     return TRUE;
   }
   search->box = window;
@@ -252,6 +352,23 @@ TEST(Launcher, WithoutAConsoleOfAnyoneElsesItSaysWhatWentWrongInABox) {
     EXPECT_EQ(help[0].text.rfind("usage: texlift-launch", 0), 0u) << help[0].text;
     EXPECT_EQ(exitCode, 0u);
   }
+}
+
+TEST(Launcher, WithoutAConsoleItTellsWhatStoppedTheGameInABox) {
+  ScratchFolder folder;
+  copyDemoGame(folder.path() / "game", false);
+  DWORD exitCode = 0;
+  const std::vector<Box> boxes = boxesWithoutAConsole(
+      CREATE_NEW_CONSOLE, "\"" + (folder.path() / "game" / "texlift-demo.exe").string() + "\"",
+      exitCode);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Failed to load texture config") << "the game's own box first";
+  EXPECT_EQ(boxes[1].caption, "texlift-launch");
+  EXPECT_EQ(boxes[1].text.rfind("texlift stopped the game on \"Failed to load texture config\": "
+                                "textures\\config.cfg is missing", 0),
+            0u)
+      << boxes[1].text;
+  EXPECT_EQ(exitCode, 1u);
 }
 
 }  // namespace

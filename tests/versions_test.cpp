@@ -19,17 +19,20 @@ using Pixels = std::vector<unsigned char>;
 struct WayCase {
   const char* name;
   const char* way;
+  const char* road;  // how texlift.log says the game made DirectDraw
+  const char* interfaces[2];  // versions the log names, the game's own among them
 };
 TEXLIFT_PRINTS_AS_NAME(WayCase)
 
 const WayCase kWays[] = {
-    {"DirectDraw1", "draw1"},
-    {"DirectDraw2", "draw2"},
-    {"DirectDraw4", "draw4"},
-    {"DirectDraw7", "draw7"},
-    {"ComCreatedDirectDraw", "com"},
-    {"ComCreatedDirectDraw7", "com7"},
-    {"Surface1UsedAsSurface7", "crossed"},
+    {"DirectDraw1", "draw1", "DirectDrawCreate", {"IDirectDraw", "IDirectDrawSurface"}},
+    {"DirectDraw2", "draw2", "DirectDrawCreate", {"IDirectDraw2", "IDirectDrawSurface"}},
+    {"DirectDraw4", "draw4", "DirectDrawCreate", {"IDirectDraw4", "IDirectDrawSurface4"}},
+    {"DirectDraw7", "draw7", "DirectDrawCreateEx", {"IDirectDraw7", "IDirectDrawSurface7"}},
+    {"ComCreatedDirectDraw", "com", "COM", {"IDirectDraw", "IDirectDrawSurface"}},
+    {"ComCreatedDirectDraw7", "com7", "COM", {"IDirectDraw7", "IDirectDrawSurface7"}},
+    {"Surface1UsedAsSurface7", "crossed", "DirectDrawCreate",
+     {"IDirectDraw", "IDirectDrawSurface7"}},
 };
 
 class WineDirectDrawGame : public GameFolder, public ::testing::WithParamInterface<WayCase> {
@@ -65,6 +68,26 @@ TEST_P(WineDirectDrawGame, TexturesAreReplacedKeptAndStretched) {
   EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
   EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
       << "other sizes are left alone";
+
+  // texlift.log: how the methods were found, on this road.
+  const std::string log = readBytes(folder_.path() / "texlift.log");
+  const std::vector<std::string> parts = {
+      ": not the build of the fixed offsets; its methods are learned from the objects the game "
+      "makes\r\n",
+      std::string("the game made DirectDraw through ") + GetParam().road + "\r\n",
+      std::string(GetParam().interfaces[0]) + ": method table ",
+      std::string(GetParam().interfaces[1]) + ": method table "};
+  for (const std::string& part : parts) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+  for (const char* method : {"CreateSurface", "Lock", "Unlock"}) {
+    const std::size_t at = log.find(std::string(method) + " routine ");
+    ASSERT_NE(at, std::string::npos) << method << "\n" << log;
+    EXPECT_EQ(log.substr(log.find(':', at), 15), ": intercepted\r\n") << log;
+  }
+  if (std::string(GetParam().road) == "COM") {
+    EXPECT_NE(log.find("DirectDraw's class factory CreateInstance at "), std::string::npos) << log;
+  }
 }
 
 TEST_P(WineDirectDrawGame, WithoutTheModuleNothingChanges) {

@@ -67,9 +67,11 @@ typed() {
     if [ "$(head -n 1 "$file")" = "$1" ]; then echo "$file"; fi
   done
 }
+mapfile -t dumps < <(typed "texlift-launch --dump texlift-demo.exe")
 mapfile -t plays < <(typed "texlift-launch texlift-demo.exe")
-[ ${#plays[@]} -ge 2 ] || fail "the walkthrough does not play the game twice"
-dumped=${plays[0]}
+[ ${#dumps[@]} -ge 1 ] && [ ${#plays[@]} -ge 1 ] ||
+  fail "the walkthrough does not play the game with the dump build and then with the pack"
+dumped=${dumps[0]}
 played=${plays[-1]}
 grep -qF "brick wall: stretched (surface 1024x1024)" "$dumped" ||
   fail "the dump build's play, before the brick wall is catalogued: $(cat "$dumped")"

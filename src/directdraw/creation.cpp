@@ -2,6 +2,7 @@
 
 #include "directdraw/image.h"
 #include "directdraw/method_tables.h"
+#include "log/texlift_log.h"
 #include "platform/outermost.h"
 #include "platform/com.h"
 #include "platform/directdraw.h"
@@ -40,6 +41,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateEntry(void* driver, void** created,
                                              IUnknown* outer) noexcept {
   const platform::Outermost outermost;
   const HRESULT result = directDrawCreate(driver, created, outer);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through DirectDrawCreate");
   if (outermost) learnCreated(result, created, true);
   return result;
 }
@@ -48,6 +50,7 @@ HRESULT TEXLIFT_METHOD directDrawCreateExEntry(void* driver, void** created,
                                                const void* wanted, IUnknown* outer) noexcept {
   const platform::Outermost outermost;
   const HRESULT result = directDrawCreateEx(driver, created, wanted, outer);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through DirectDrawCreateEx");
   if (outermost) learnCreated(result, created, true);
   return result;
 }
@@ -59,6 +62,7 @@ HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const
   // Installed while the game runs, maybe on another thread.
   const CreateInstanceMethod original = __atomic_load_n(&createInstance, __ATOMIC_ACQUIRE);
   const HRESULT result = original(factory, outer, wanted, created);
+  if (outermost && SUCCEEDED(result)) logEvent("the game made DirectDraw through COM");
   if (outermost) learnCreated(result, created, false);
   return result;
 }
@@ -70,6 +74,9 @@ HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* oute
                                              void** created) noexcept {
   const platform::Outermost outermost;
   const HRESULT result = coCreateInstance(classId, outer, context, wanted, created);
+  if (outermost && platform::makesDirectDraw(classId) && SUCCEEDED(result)) {
+    logEvent("the game made DirectDraw through COM");
+  }
   if (outermost && platform::makesDirectDraw(classId)) learnCreated(result, created, false);
   return result;
 }
@@ -81,8 +88,11 @@ void interceptFactory(void* factory) {
   void* const routine = (*static_cast<void* const* const*>(factory))[kCreateInstanceSlot];
   const platform::Interception known = platform::interceptionOf(routine);
   if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
-  platform::installInterception(routine, reinterpret_cast<void*>(&createInstanceEntry),
-                                reinterpret_cast<void**>(&createInstance));
+  const platform::InterceptionStatus status = platform::installInterception(
+      routine, reinterpret_cast<void*>(&createInstanceEntry),
+      reinterpret_cast<void**>(&createInstance));
+  logEvent("DirectDraw's class factory CreateInstance at %p: %s", routine,
+           status == platform::InterceptionStatus::ok ? "intercepted" : platform::describe(status));
 }
 
 HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* wanted,
@@ -97,9 +107,13 @@ HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* want
 
 template <class Entry, class Function>
 void addExport(void* ddraw, const char* name, Entry entry, Function& original,
-               platform::InterceptionRequest* requests, std::size_t& count) {
+               platform::InterceptionRequest* requests, const char** names, std::size_t& count) {
   void* const routine = platform::exportedRoutine(ddraw, name);
-  if (routine == nullptr) return;
+  if (routine == nullptr) {
+    logEvent("%s: not exported by this ddraw.dll", name);
+    return;
+  }
+  names[count] = name;
   requests[count++] = {routine, reinterpret_cast<void*>(entry), reinterpret_cast<void**>(&original)};
 }
 
@@ -107,19 +121,29 @@ void addExport(void* ddraw, const char* name, Entry entry, Function& original,
 
 void interceptCreation(void* ddraw) {
   platform::InterceptionRequest requests[4];
+  const char* names[4] = {};
   std::size_t count = 0;
-  addExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate, requests, count);
-  addExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx, requests,
+  addExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate, requests, names,
             count);
-  addExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject, requests, count);
+  addExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx, requests,
+            names, count);
+  addExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject, requests, names,
+            count);
   void* const* imported = LoadedImage(platform::mainModule()).importSlot("ole32.dll",
                                                                          "CoCreateInstance");
   if (imported != nullptr && *imported != nullptr) {
+    names[count] = "the game's CoCreateInstance import";
     requests[count++] = {*imported, reinterpret_cast<void*>(&coCreateInstanceEntry),
                          reinterpret_cast<void**>(&coCreateInstance)};
   }
   // Together, with the game's other threads held once.
   platform::installInterceptions(std::span(requests, count));
+  for (std::size_t i = 0; i < count; ++i) {
+    logEvent("%s at %p: %s", names[i], requests[i].target,
+             requests[i].status == platform::InterceptionStatus::ok
+                 ? "intercepted"
+                 : platform::describe(requests[i].status));
+  }
 }
 
 }  // namespace directdraw

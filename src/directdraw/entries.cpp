@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "directdraw/method_tables.h"
+#include "log/texlift_log.h"
 #include "platform/outermost.h"
 #include "platform/interception.h"
 #include "platform/threads.h"
@@ -141,6 +142,18 @@ bool claim(Routines<Function>& routines, const std::array<Function, kRoutinesPer
   return true;
 }
 
+const char* nameOf(Method method) {
+  switch (method) {
+    case Method::createSurface: return "CreateSurface";
+    case Method::lock: return "Lock";
+    case Method::unlock: return "Unlock";
+    case Method::release: return "Release";
+    case Method::blt: return "Blt";
+    case Method::bltFast: return "BltFast";
+  }
+  return "?";
+}
+
 bool claim(Method method, void* routine, platform::InterceptionRequest& request) {
   switch (method) {
     case Method::createSurface: return claim(createSurfaces, kCreateSurfaceEntries, routine, request);
@@ -166,18 +179,23 @@ bool settledAlready(const void* routine) {
 bool interceptAll(std::span<const Wanted> wanted) {
   constexpr std::size_t kMostAtOnce = 64;
   platform::InterceptionRequest requests[kMostAtOnce];
+  Method methods[kMostAtOnce];
   std::size_t count = 0;
   for (const Wanted& w : wanted) {
     if (w.routine == nullptr || count == kMostAtOnce || settledAlready(w.routine)) continue;
     bool twice = false;
     for (std::size_t i = 0; i < count; ++i) twice = twice || requests[i].target == w.routine;
-    if (!twice && claim(w.method, w.routine, requests[count])) ++count;
+    if (!twice && claim(w.method, w.routine, requests[count])) methods[count++] = w.method;
   }
   if (count == 0) return true;
   platform::installInterceptions(std::span(requests, count));
   bool settled = true;
   for (std::size_t i = 0; i < count; ++i) {
     settled = settled && !platform::retryable(requests[i].status);
+    logEvent("%s routine %p: %s", nameOf(methods[i]), requests[i].target,
+             requests[i].status == platform::InterceptionStatus::ok
+                 ? "intercepted"
+                 : platform::describe(requests[i].status));
   }
   return settled;
 }

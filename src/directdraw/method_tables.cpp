@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "directdraw/entries.h"
+#include "log/texlift_log.h"
 #include "platform/directdraw.h"
 #include "platform/threads.h"
 
@@ -65,6 +66,7 @@ class LearnedTables {
 };
 
 LearnedTables learned;
+constexpr const char* kVersionNames[] = {"IDirectDraw", "IDirectDraw2", "IDirectDraw4", "IDirectDraw7", "IDirectDrawSurface", "IDirectDrawSurface2", "IDirectDrawSurface3", "IDirectDrawSurface4", "IDirectDrawSurface7"};  // by platform::Interface
 
 // Each version is asked for once and given back at once; the object is left as it was.
 template <class Learn>
@@ -73,6 +75,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   for (std::size_t i = 0; i < count; ++i) {
     void* version = platform::queryInterface(object, versions[i]);
     if (version == nullptr) continue;
+    logEvent("%s: method table %p", kVersionNames[static_cast<int>(versions[i])], tableOf(version));
     learn(version);
     platform::release(version);
   }
@@ -84,6 +87,8 @@ constexpr std::size_t kMostWanted = 64;
 
 void learnDirectDraw(void* object, bool isDirectDraw) {
   if (object == nullptr || !learned.startLearning(tableOf(object))) return;
+  logEvent("learning from %s with method table %p",
+           isDirectDraw ? "a DirectDraw object" : "an object COM made", tableOf(object));
   Wanted wanted[kMostWanted];
   std::size_t count = 0;
   const auto learn = [&](void* version) {
@@ -96,6 +101,7 @@ void learnDirectDraw(void* object, bool isDirectDraw) {
 
 void learnSurface(void* surface, SurfaceMethods methods) {
   if (surface == nullptr || !learned.startLearning(tableOf(surface))) return;
+  logEvent("learning from a surface with method table %p", tableOf(surface));
   Wanted wanted[kMostWanted];
   std::size_t count = 0;
   const auto learn = [&](void* version) {

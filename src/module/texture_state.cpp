@@ -1,16 +1,87 @@
 #include "module/texture_state.h"
 
+#include <new>
+
+#include "log/texlift_log.h"
 #include "platform/fatal_stop.h"
+#include "platform/files.h"
+#include "platform/loader.h"
+#include "replace/dump_log.h"
 #include "replace/fingerprint.h"
 #include "replace/texture_file.h"
 
-TextureState::TextureState() {
+namespace {
+
+constexpr char kCataloguePath[] = "textures\\config.cfg";
 #if defined(TEXLIFT_DUMP_TEXTURES)
-  // Dumping the game's textures is a pack author's first step, before any catalogue.
-  catalogue.load("textures\\config.cfg");
+constexpr char kModuleName[] = "texlift-dump.dll";
 #else
-  if (!catalogue.load("textures\\config.cfg")) fatalStop("Failed to load texture config");
+constexpr char kModuleName[] = "texlift.dll";
 #endif
+constexpr char kNoCatalogueMessage[] = "Failed to load texture config";
+
+#if !defined(TEXLIFT_DUMP_TEXTURES)
+// Why the catalogue did not load, in the player's terms; a pack unpacked into a folder of
+// its own inside textures\ is the usual cause.
+void logMissingCatalogue() {
+  const char* const stop = kNoCatalogueMessage;
+  switch (platform::fileKind(kCataloguePath)) {
+    case platform::FileKind::missing: break;
+    case platform::FileKind::directory:
+      return logEvent("stop \"%s\": %s is a folder, not a file", stop, kCataloguePath);
+    case platform::FileKind::device:
+      return logEvent("stop \"%s\": %s names a device, not a file", stop, kCataloguePath);
+    case platform::FileKind::unreadable:
+      return logEvent("stop \"%s\": %s cannot be read", stop, kCataloguePath);
+    case platform::FileKind::regular:
+      return logEvent("stop \"%s\": %s could not be read whole (out of memory)", stop,
+                      kCataloguePath);
+  }
+  if (platform::fileKind("textures") != platform::FileKind::directory) {
+    return logEvent("stop \"%s\": %s is missing: there is no textures folder here", stop,
+                    kCataloguePath);
+  }
+  char deeper[260];
+  if (platform::findOneFolderDown("textures", "config.cfg", deeper, sizeof deeper)) {
+    return logEvent("stop \"%s\": %s is missing, but %s is there, one folder too deep: "
+                    "move that folder's files into textures\\ itself",
+                    stop, kCataloguePath, deeper);
+  }
+  logEvent("stop \"%s\": %s is missing", stop, kCataloguePath);
+}
+#endif
+
+}  // namespace
+
+TextureState::TextureState() {
+  if (!platform::firstTexliftInProcess()) {
+    // The launcher's --dump and a game that loads texlift.dll itself, say: two modules
+    // would each handle every texture.
+    logEvent("%s: another texlift module is already in the game; this one stands aside",
+             kModuleName);
+    return;
+  }
+#if defined(TEXLIFT_DUMP_TEXTURES)
+  logEvent("texlift-dump.dll: the dump build, which writes textures\\dump and logi.log");
+  startDumpSession();
+  // Dumping the game's textures is a pack author's first step, before any catalogue.
+  if (!catalogue.load(kCataloguePath)) {
+    logEvent("catalogue %s: not there, so every texture is uncatalogued", kCataloguePath);
+    return;
+  }
+#else
+  logEvent("texlift.dll: the player's build");
+  if (!catalogue.load(kCataloguePath)) {
+    try {
+      logMissingCatalogue();
+    } catch (const std::bad_alloc&) {
+      // The host's file calls build strings; the stop must still come.
+      logEvent("stop \"%s\": out of memory", kNoCatalogueMessage);
+    }
+    fatalStop(kNoCatalogueMessage);
+  }
+#endif
+  logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
 }
 
 std::uint32_t TextureState::textureFingerprint(const void* words,

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 namespace platform {
@@ -26,5 +27,12 @@ void observeOpens(OpenObserver observer);
 
 // Creates one directory; true when it exists afterwards.
 bool makeDirectory(const char* path);
+
+// The process's current directory in UTF-8; false, and folder empty, when it does not fit.
+bool currentDirectory(char* folder, std::size_t size);
+
+// The first folder right inside folder that holds a file of that name, as "folder\sub\name";
+// false, and found empty, when none does.
+bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size);
 
 }  // namespace platform

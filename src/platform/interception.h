@@ -11,8 +11,10 @@ using InterceptionStatus = intercept::Status;
 using InterceptionRequest = intercept::Request;
 using Interception = intercept::Interception;
 
-// The kit's own word on whether a refusal was of the moment, to be tried again.
+// The kit's own word on whether a refusal was of the moment, to be tried again, and on what
+// it means.
 bool retryable(InterceptionStatus status);
+const char* describe(InterceptionStatus status);
 
 // Rewrites the routine at target into a jump to handler. The trampoline, through which the
 // routine's own code still runs, is stored in *slot before the jump can lead to handler;

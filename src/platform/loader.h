@@ -10,6 +10,10 @@ void* mainModule();
 // A routine that a loaded module exports by name, or null.
 void* exportedRoutine(void* module, const char* name);
 
+// True in the first texlift module of the process, texlift.dll or the dump build, and false
+// in any that came after it; the same answer every time within one module.
+bool firstTexliftInProcess();
+
 // Stops thread attach and detach notifications to the module.
 void disableThreadNotifications(void* instance);
 

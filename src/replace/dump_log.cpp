@@ -1,16 +1,19 @@
 #include "replace/dump_log.h"
 
 #include <cstdio>
+#include <ctime>
 #include <new>
 #include <set>
 #include <string>
 
+#include "log/texlift_log.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "replace/texture_file.h"
 
 namespace {
 
+constexpr char kTextureFolder[] = "textures";
 constexpr char kDumpFolder[] = "textures\\dump";
 constexpr const char* kOutcomeWords[] = {"dumped", "stretched", "kept", "replaced"};
 
@@ -38,7 +41,34 @@ bool dumpExists(const char* path) {
   return true;
 }
 
+// textures\dump, and textures before it, made when missing; what stands in the way is told
+// in texlift.log.
+bool makeDumpFolder() {
+  if (platform::makeDirectory(kTextureFolder) && platform::makeDirectory(kDumpFolder)) {
+    return true;
+  }
+  const char* const blocked = platform::fileKind(kTextureFolder) != platform::FileKind::directory
+                                  ? kTextureFolder
+                                  : kDumpFolder;
+  const bool file = platform::fileKind(blocked) != platform::FileKind::missing;
+  logEvent("cannot make %s for the dumps: %s", blocked,
+           file ? "something that is not a folder has that name"
+                : "the game's folder takes no new folder (read-only?)");
+  return false;
+}
+
 }  // namespace
+
+void startDumpSession() noexcept {
+  char stamp[32] = "unknown time";
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now); local != nullptr) {
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", local);
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "session %s, texlift-dump %s\n", stamp, TEXLIFT_VERSION);
+  appendLog(line);
+}
 
 void noteOutcome(const char* key, TextureOutcome outcome) noexcept {
   try {
@@ -55,10 +85,13 @@ void noteOutcome(const char* key, TextureOutcome outcome) noexcept {
   }
 }
 
-void noteUncatalogued(const char* key, const void* pixels) noexcept {
+void noteUncatalogued(const char* key, const void* pixels, PixelMasks masks) noexcept {
   char path[260];
   std::snprintf(path, sizeof path, "%s\\%s.bmp", kDumpFolder, key);
-  const bool dumped = !dumpExists(path) && platform::makeDirectory(kDumpFolder);
-  if (dumped) dumpTexture(path, pixels);
+  bool dumped = !dumpExists(path) && makeDumpFolder();
+  if (dumped && !dumpTexture(path, pixels, masks)) {
+    logEvent("cannot write the dump %s", path);
+    dumped = false;
+  }
   noteOutcome(key, dumped ? TextureOutcome::dumped : TextureOutcome::stretched);
 }

@@ -25,12 +25,13 @@ constexpr int kPathSize = 260;
 constexpr char kTextureFolder[] = "textures\\";
 constexpr DWORD kLayoutFlags = DDSD_PITCH | DDSD_PIXELFORMAT;
 
-// Bits per pixel and row pitch as the lock described them; where its description does not
+// Pixel format and row pitch as the lock described them; where its description does not
 // say (its flag is absent, so the field holds whatever was there), as the surface says.
 // False when neither says.
-bool pixelLayout(IDirectDrawSurface* surface, const DDSURFACEDESC& locked, DWORD& bits,
+bool pixelLayout(IDirectDrawSurface* surface, const DDSURFACEDESC& locked, PixelMasks& format,
                  LONG& pitch) {
-  bits = locked.ddpfPixelFormat.dwRGBBitCount;
+  format = masksOf(locked.ddpfPixelFormat);
+  format.bits = locked.ddpfPixelFormat.dwRGBBitCount;
   pitch = locked.lPitch;
   if ((locked.dwFlags & kLayoutFlags) == kLayoutFlags) return true;
   platform::SurfaceDescription asked(locked.dwSize);
@@ -39,7 +40,10 @@ bool pixelLayout(IDirectDrawSurface* surface, const DDSURFACEDESC& locked, DWORD
   for (const DWORD flag : {DWORD{DDSD_PIXELFORMAT}, DWORD{DDSD_PITCH}}) {
     if ((locked.dwFlags & flag) != 0) continue;
     if ((described.dwFlags & flag) == 0) return false;
-    if (flag == DDSD_PIXELFORMAT) bits = described.ddpfPixelFormat.dwRGBBitCount;
+    if (flag == DDSD_PIXELFORMAT) {
+      format = masksOf(described.ddpfPixelFormat);
+      format.bits = described.ddpfPixelFormat.dwRGBBitCount;
+    }
     if (flag == DDSD_PITCH) pitch = described.lPitch;
   }
   return true;
@@ -57,11 +61,13 @@ bool recordOf(HRESULT result, IDirectDrawSurface* surface, const RECT* rectangle
   }
   if (description->lpSurface == nullptr) return false;
   if (rectangle != nullptr && (rectangle->left != 0 || rectangle->top != 0)) return false;
-  DWORD bits = 0;
+  PixelMasks format{};
   LONG pitch = 0;
-  if (!pixelLayout(surface, *description, bits, pitch)) return false;
-  if (bits < 16 || pitch < kTexturePitch) return false;
-  record = {surface, description->lpSurface, bits == 16 && pitch == kTexturePitch, pitch};
+  if (!pixelLayout(surface, *description, format, pitch)) return false;
+  if (format.bits < 16 || pitch < kTexturePitch) return false;
+  record = {surface, description->lpSurface, format.bits == 16 && pitch == kTexturePitch, pitch};
+  // The dump says the format where the tools read it; a surface that tells none is 1-5-5-5.
+  record.masks = format.bits == 16 && format.red != 0 ? format : kMasks1555;
   return true;
 }
 
@@ -124,7 +130,7 @@ Outcome makeTexture(std::uint32_t fingerprint, const LockRecord& record) {
   writeKeyText(fingerprint, key);
   const char* fileName = textureState().catalogue.fileFor(key);
   if (fileName == nullptr) {
-    noteUncatalogued(key, record.pixels);
+    noteUncatalogued(key, record.pixels, record.masks);
     stretchCorner(record);
     return {true, true};
   }

@@ -5,6 +5,7 @@
 
 #include "platform/directdraw.h"
 #include "platform/threads.h"
+#include "replace/mip_levels.h"
 
 // One open lock of a texture-size surface. Both pointers are borrowed from the game and
 // only compared or handed on, never followed here.
@@ -14,6 +15,7 @@ struct LockRecord {
   bool packed;  // 16-bit pixels in rows of exactly 2,048 bytes, as the lock reported them
   LONG pitch = 0;
   bool level = false;  // a smaller level of an enlarged mipmap chain, not a texture-size lock
+  PixelMasks masks{};  // the pixel format, for the dump build
 };
 
 // The open locks in the order they were made. Game threads lock and unlock at once, so

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/fatal_stop.h"
+#include "log/texlift_log.h"
 #include "platform/files.h"
 
 namespace {
@@ -37,6 +38,28 @@ void write16(unsigned char* bytes, std::uint32_t value) {
   bytes[1] = static_cast<unsigned char>(value >> 8);
 }
 
+// The game is about to stop on this file: which one, and its first field that is wrong.
+void logWrongFormat(const char* path, const TextureHeaderCheck& check) {
+  const char* const stop = kWrongFormatMessage;
+  const std::int32_t v = check.value;
+  switch (check.fault) {
+    case TextureHeaderFault::none: return;
+    case TextureHeaderFault::shortHeader:
+      return logEvent("stop \"%s\": %s is %d bytes long, shorter than its 54 bytes of headers",
+                      stop, path, v);
+    case TextureHeaderFault::compression:
+      return logEvent("stop \"%s\": %s has biCompression %d, must be 3 (BI_BITFIELDS); "
+                      "texlift convert makes the right form", stop, path, v);
+    case TextureHeaderFault::bitCount:
+      return logEvent("stop \"%s\": %s has %d bits per pixel, must be 16", stop, path, v);
+    case TextureHeaderFault::width:
+      return logEvent("stop \"%s\": %s is %d pixels wide, must be 1024", stop, path, v);
+    case TextureHeaderFault::height:
+      return logEvent("stop \"%s\": %s has biHeight %d, must be 1024%s", stop, path, v,
+                      v == -kTextureSide ? " (it is stored top row first)" : "");
+  }
+}
+
 }  // namespace
 
 TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t bytes) noexcept {
@@ -58,7 +81,8 @@ TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t b
   return {TextureHeaderFault::none, 0};
 }
 
-void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexcept {
+void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
+                            PixelMasks masks) noexcept {
   std::memset(header, 0, sizeof header);
   header[0] = 'B';
   header[1] = 'M';
@@ -71,10 +95,10 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexce
   write16(header + kBitCountAt, 16);
   write32(header + kCompressionAt, 3);
   write32(header + 34, static_cast<std::uint32_t>(kTextureBytes));
-  write32(header + 54, 0x7C00);
-  write32(header + 58, 0x03E0);
-  write32(header + 62, 0x001F);
-  write32(header + 66, 0x8000);
+  write32(header + 54, masks.red);
+  write32(header + 58, masks.green);
+  write32(header + 62, masks.blue);
+  write32(header + 66, ~(masks.red | masks.green | masks.blue) & 0xFFFF);
 }
 
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcept {
@@ -82,8 +106,10 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcep
   if (file == nullptr) return false;
   unsigned char header[kTexturePixelOffset];
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file);
-  if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
+  if (const TextureHeaderCheck check = checkTextureHeader(header, headerBytes);
+      check.fault != TextureHeaderFault::none) {
     std::fclose(file);  // by hand: the fatal stop does not return here
+    logWrongFormat(path, check);
     fatalStop(kWrongFormatMessage);
   }
   // Straight into the surface, now that the header has passed: the read writes only what the
@@ -94,13 +120,14 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcep
   return true;
 }
 
-void dumpTexture(const char* path, const void* pixels) noexcept {
+bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcept {
   unsigned char header[kTexturePixelOffset];
-  writeTextureFileHeader(header);
+  writeTextureFileHeader(header, masks);
   const File file(platform::openFile(path, "wb"));
-  if (!file) return;
+  if (!file) return false;
   std::fwrite(header, 1, sizeof header, file.get());
   std::fwrite(pixels, 1, kTextureBytes, file.get());
+  return true;
 }
 
 void appendLog(const char* text) noexcept {

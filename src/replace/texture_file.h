@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "replace/mip_levels.h"
 #include "replace/texture_constants.h"
 
 constexpr std::size_t kTextureHeaderBytes = 54;
@@ -25,8 +26,13 @@ struct TextureHeaderCheck {
 
 TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t bytes) noexcept;
 
-// The 70 bytes that dumpTexture writes in front of the pixels: 1-5-5-5 masks declared.
-void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexcept;
+// Where a 16-bit pixel's red, green and blue bits lie, as the surface's pixel format says.
+constexpr PixelMasks kMasks1555{16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+
+// The 70 bytes that dumpTexture writes in front of the pixels, with the masks given; the
+// alpha mask is the bits of the 16 that none of the three uses (0x8000 for 1-5-5-5).
+void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
+                            PixelMasks masks = kMasks1555) noexcept;
 
 // Copies the file's pixel area over the kTextureBytes at pixels; false, and the surface left
 // alone, when the file does not open, so that a caller needs no test of its own first. A
@@ -35,9 +41,9 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset]) noexce
 // whether the file held every pixel. Safe on several threads at once.
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr) noexcept;
 
-// Writes the kTextureBytes at pixels as a texture file; a path that cannot be created
-// writes nothing.
-void dumpTexture(const char* path, const void* pixels) noexcept;
+// Writes the kTextureBytes at pixels as a texture file that declares the surface's masks; a
+// path that cannot be created writes nothing and gives false.
+bool dumpTexture(const char* path, const void* pixels, PixelMasks masks = kMasks1555) noexcept;
 
 // Appends text verbatim to logi.log in the current directory.
 void appendLog(const char* text) noexcept;

@@ -10,7 +10,12 @@ namespace launch {
 // launcher alone is closed, so that the game runs without a console window behind it.
 void chooseWhereToSpeak();
 
-void tell(const std::string& text);      // help and version
-void complain(const std::string& text);  // an error
+void tell(const std::wstring& text);      // help and version
+void complain(const std::wstring& text);  // an error
+void report(const std::wstring& text);    // what stopped the game
+
+// UTF-8 to UTF-16 and back, for texts that come from files and go to pipes.
+std::wstring fromUtf8(const std::string& text);
+std::string toUtf8(const std::wstring& text);
 
 }  // namespace launch

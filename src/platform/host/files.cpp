@@ -1,8 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -68,6 +70,29 @@ bool makeDirectory(const char* path) {
   if (mkdir(p.c_str(), 0777) == 0) return true;
   struct stat status{};
   return errno == EEXIST && stat(p.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool currentDirectory(char* folder, std::size_t size) {
+  if (getcwd(folder, size) != nullptr) return true;
+  folder[0] = '\0';
+  return false;
+}
+
+bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size) {
+  found[0] = '\0';
+  DIR* listing = opendir(hostPath(folder).c_str());
+  if (listing == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    const int length = std::snprintf(found, size, "%s\\%s\\%s", folder, entry->d_name, name);
+    any = length > 0 && static_cast<std::size_t>(length) < size &&
+          fileKind(found) == FileKind::regular;
+    if (any) break;
+  }
+  closedir(listing);
+  if (!any) found[0] = '\0';
+  return any;
 }
 
 }  // namespace platform

@@ -21,6 +21,10 @@ bool retryable(InterceptionStatus status) {
          status == InterceptionStatus::threadsNotHeld;
 }
 
+const char* describe(InterceptionStatus status) {
+  return status == InterceptionStatus::ok ? "intercepted" : "refused by the host stand-in";
+}
+
 // The host cannot patch 32-bit code: without an installer nothing is written, which, as the
 // kit's own refusal of the moment, is tried again at the next request.
 InterceptionStatus installInterception(void* target, void* handler, void** slot) {

@@ -29,6 +29,8 @@ void* exportedRoutine(void* module, const char* name) {
   return nullptr;
 }
 
+bool firstTexliftInProcess() { return true; }
+
 void disableThreadNotifications(void* instance) {
   ++notificationCalls;
   notificationInstance = instance;

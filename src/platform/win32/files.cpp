@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cstring>
+
 #include "platform/files.h"
 #include "platform/open_observer.h"
 
@@ -40,6 +42,42 @@ bool makeDirectory(const char* path) {
   if (CreateDirectoryA(path, nullptr)) return true;
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool currentDirectory(char* folder, std::size_t size) {
+  folder[0] = '\0';
+  wchar_t wide[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, wide);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), folder,
+                                        static_cast<int>(size) - 1, nullptr, nullptr);
+  folder[bytes > 0 ? bytes : 0] = '\0';
+  return bytes > 0;
+}
+
+bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size) {
+  found[0] = '\0';
+  char pattern[MAX_PATH];
+  const int patternLength = std::snprintf(pattern, sizeof pattern, "%s\\*", folder);
+  if (patternLength < 0 || patternLength >= static_cast<int>(sizeof pattern)) return false;
+  WIN32_FIND_DATAA entry;
+  const HANDLE search = FindFirstFileA(pattern, &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) {
+      continue;
+    }
+    const int length = std::snprintf(found, size, "%s\\%s\\%s", folder, entry.cFileName, name);
+    if (length > 0 && static_cast<std::size_t>(length) < size &&
+        fileKind(found) == FileKind::regular) {
+      FindClose(search);
+      return true;
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  found[0] = '\0';
+  return false;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 namespace platform {
 
 bool retryable(InterceptionStatus status) { return intercept::retryable(status); }
+const char* describe(InterceptionStatus status) { return intercept::describe(status); }
 
 InterceptionStatus installInterception(void* target, void* handler, void** slot) {
   return intercept::install(target, handler, slot);

@@ -1,0 +1,86 @@
+#include "log/texlift_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/files.h"
+#include "platform/loader.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr char kLogName[] = "texlift.log";
+// A few hundred lines tell everything a session has to tell; more would be a loop's.
+constexpr int kMostLines = 250;
+constexpr std::size_t kLineBytes = 300;
+
+struct Session {
+  platform::SpinLock guard;
+  bool started = false;
+  std::FILE* file = nullptr;  // null too when the folder takes no file
+  int lines = 0;
+  char written[kMostLines][kLineBytes] = {};
+};
+
+// Constant-initialised: the module's first event comes while its globals are being built.
+constinit Session session;
+
+void writeLine(const char* line) {
+  std::fputs(line, session.file);
+  std::fputc('\n', session.file);
+  std::fflush(session.file);  // a fatal stop or a crash may follow
+}
+
+void start() {
+  session.started = true;
+  session.lines = 0;
+  // A texlift module that comes after another adds to its log, not over it.
+  const bool first = platform::firstTexliftInProcess();
+  session.file = std::fopen(kLogName, first ? "w" : "a");
+  if (session.file == nullptr || !first) return;
+  char stamp[32] = "unknown time";
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now); local != nullptr) {
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", local);
+  }
+  char folder[260 * 3] = "";
+  platform::currentDirectory(folder, sizeof folder);
+  char line[kLineBytes + sizeof folder];
+  std::snprintf(line, sizeof line, "texlift %s, session of %s, in %s", TEXLIFT_VERSION, stamp,
+                folder[0] != '\0' ? folder : "a folder it cannot name");
+  writeLine(line);
+}
+
+}  // namespace
+
+void logEvent(const char* format, ...) noexcept {
+  char line[kLineBytes];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  line[std::strcspn(line, "\r\n")] = '\0';
+
+  const platform::SpinGuard held(session.guard);
+  if (!session.started) start();
+  if (session.file == nullptr || session.lines == kMostLines) return;
+  for (int i = 0; i < session.lines; ++i) {
+    if (std::strcmp(session.written[i], line) == 0) return;
+  }
+  if (session.lines == kMostLines - 1) {
+    ++session.lines;
+    writeLine("(more events of this session are left out)");
+    return;
+  }
+  std::memcpy(session.written[session.lines++], line, sizeof line);
+  writeLine(line);
+}
+
+void restartLog() noexcept {
+  const platform::SpinGuard held(session.guard);
+  if (session.file != nullptr) std::fclose(session.file);
+  session.file = nullptr;
+  session.started = false;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// texlift.log in the process's current directory, the game's folder: what the module found
+// and decided, one line an event, for the player and whoever helps them. Both builds write
+// it. A session starts the file afresh with a line of its time and version; a line already
+// written this session is not written again, and past a few hundred lines a last line says
+// that more were left out. Safe on any thread and inside DllMain: the work under its guard
+// is one buffered write. The file is UTF-8.
+
+#if defined(__MINGW32__)
+#define TEXLIFT_LOG_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define TEXLIFT_LOG_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+
+// printf-style; a line end in the text ends the line there.
+void logEvent(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;
+
+// The next event starts a new session, in the then-current directory: for tests that play
+// several sessions in one process.
+void restartLog() noexcept;
