@@ -56,8 +56,8 @@ class Entries : public ::testing::Test {
 };
 
 TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
-  ASSERT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&innerLock)));
-  ASSERT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&outerLock)));
+  ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, reinterpret_cast<void*>(&innerLock)));
+  ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, reinterpret_cast<void*>(&outerLock)));
   DoubleSurface surface;
   DDSURFACEDESC description{};
   description.dwSize = sizeof description;
@@ -71,7 +71,7 @@ TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
 
 TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   for (int table = 0; table < 3; ++table) {
-    EXPECT_TRUE(directdraw::interceptLock(reinterpret_cast<void*>(&innerLock))) << table;
+    EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, reinterpret_cast<void*>(&innerLock))) << table;
   }
   EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), 1);
   DoubleSurface surface;

@@ -8,6 +8,7 @@
 
 #include "intercept/intercept.h"
 #include "intercept/patcher.h"
+#include "threads.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ Bytes rel32(const void* from, const void* to) {
 }
 
 Bytes bytesAt(const std::uint8_t* code, std::size_t size) { return Bytes(code, code + size); }
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 void* jumpTarget(const std::uint8_t* code) {
   std::int32_t relative;
@@ -84,6 +91,148 @@ TEST(InterceptLive, IndirectJumpIsFollowedOnce) {
   EXPECT_EQ(add[0], 0xE9) << "its destination is rewritten";
   EXPECT_EQ(reinterpret_cast<Add>(thunk)(2, 3), 500);
   EXPECT_EQ(thunkTrampoline(2, 3), 5);
+}
+
+// --- Another hook layer got there first -----------------------------------------------------
+
+// Each layer notes that it ran; the other layer multiplies by 10, ours adds 1000.
+char order[8];
+int noted = 0;
+void note(char layer) {
+  if (noted < 7) order[noted++] = layer;
+  order[noted] = 0;
+}
+void forget() {
+  noted = 0;
+  order[0] = 0;
+}
+Add otherTrampoline = nullptr;
+int __stdcall otherLayer(int a, int b) {
+  note('O');
+  return otherTrampoline(a, b) * 10;
+}
+Add ourTrampoline = nullptr;
+int __stdcall ourLayer(int a, int b) {
+  note('T');
+  return ourTrampoline(a, b) + 1000;
+}
+
+void put(std::uint8_t* at, const Bytes& bytes) {
+  DWORD previous;
+  VirtualProtect(at, bytes.size(), PAGE_EXECUTE_READWRITE, &previous);
+  std::memcpy(at, bytes.data(), bytes.size());
+  FlushInstructionCache(GetCurrentProcess(), at, bytes.size());
+}
+Bytes jumpTo(const std::uint8_t* from, const void* to) {
+  return join({{0xE9}, rel32(from + 5, to)});
+}
+Bytes le32(const void* p) { return rel32(nullptr, p); }
+// FF 25 through a fresh cell that holds to.
+Bytes throughCell(const void* to) {
+  auto** cell = static_cast<void**>(
+      VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  *cell = const_cast<void*>(to);
+  return join({{0xFF, 0x25}, le32(cell)});
+}
+
+// The other layer's usual hook: a jump over the routine's first 5 bytes, its trampoline the
+// moved prologue and a jump back.
+void hookWithALongJump(std::uint8_t* add) {
+  std::uint8_t* back = routine(join({Bytes(kHotPatchAdd.begin(), kHotPatchAdd.begin() + 5), {}}));
+  put(back + 5, jumpTo(back + 5, add + 5));
+  otherTrampoline = reinterpret_cast<Add>(back);
+  put(add, jumpTo(add, reinterpret_cast<void*>(&otherLayer)));
+}
+
+struct ChainCase {
+  const char* name;
+  // Builds the routine as the other layer left it, and gives the address to intercept.
+  std::uint8_t* (*build)();
+  const char* order;  // the layers a call of it runs through
+  int result;         // of a call with 2 and 3
+};
+
+const ChainCase kChains[] = {
+    {"a long jump over the first 5 bytes",
+     [] {
+       std::uint8_t* add = routine(kHotPatchAdd);
+       hookWithALongJump(add);
+       return add;
+     },
+     "TO", 1050},
+    // The other layer's trampoline goes on after the 2-byte mov edi, edi.
+    {"the hot-patch form",
+     [] {
+       std::uint8_t* add = routine(kHotPatchAdd);
+       otherTrampoline = reinterpret_cast<Add>(add + 2);
+       put(add - 5, jumpTo(add - 5, reinterpret_cast<void*>(&otherLayer)));
+       put(add, {0xEB, 0xF9});
+       return add;
+     },
+     "TO", 1050},
+    {"a forwarder through a cell to a hooked routine",
+     [] {
+       std::uint8_t* add = routine(kHotPatchAdd);
+       hookWithALongJump(add);
+       return routine(throughCell(add));
+     },
+     "TO", 1050},
+    {"a forwarder to a forwarder to the other layer",
+     [] {
+       otherTrampoline = reinterpret_cast<Add>(routine(kHotPatchAdd));
+       std::uint8_t* second = routine(throughCell(reinterpret_cast<void*>(&otherLayer)));
+       return routine(throughCell(second));
+     },
+     "TO", 1050},
+    {"a short jump to the other layer's long jump",
+     [] {
+       otherTrampoline = reinterpret_cast<Add>(routine(kHotPatchAdd));
+       std::uint8_t* code = routine({0xEB, 0x03, 0xCC, 0xCC, 0xCC});
+       put(code + 5, jumpTo(code + 5, reinterpret_cast<void*>(&otherLayer)));
+       return code;
+     },
+     "TO", 1050},
+    {"a short jump over padding, no other layer",
+     [] {
+       return routine(join({{0xEB, 0x03, 0xCC, 0xCC, 0xCC},
+                            Bytes(kHotPatchAdd.begin() + 2, kHotPatchAdd.end())}));
+     },
+     "T", 1005},
+};
+
+// Ours runs first, then the other layer, then the routine, and the result comes back
+// through both; our trampoline runs the other layer and the routine.
+TEST(InterceptLive, ARoutineAnotherLayerHookedFirstIsChained) {
+  for (const ChainCase& c : kChains) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t* target = c.build();
+    const auto call = reinterpret_cast<Add>(target);
+    ourTrampoline = nullptr;
+    ASSERT_EQ(intercept::install(target, reinterpret_cast<void*>(&ourLayer),
+                                 reinterpret_cast<void**>(&ourTrampoline)),
+              Status::ok);
+    forget();
+    EXPECT_EQ(call(2, 3), c.result);
+    EXPECT_STREQ(order, c.order);
+    forget();
+    EXPECT_EQ(ourTrampoline(2, 3), c.result - 1000);
+    EXPECT_STREQ(order, c.order + 1);
+  }
+}
+
+// Asked again, the kit answers from its registry: no second layer over its own jump.
+TEST(InterceptLive, ARoutineAskedForTwiceIsInterceptedOnce) {
+  std::uint8_t* code = routine(kHotPatchAdd);
+  void* first = nullptr;
+  void* again = nullptr;
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&ourLayer), &first), Status::ok);
+  ourTrampoline = reinterpret_cast<Add>(first);
+  ASSERT_EQ(intercept::install(code, reinterpret_cast<void*>(&ourLayer), &again), Status::ok);
+  EXPECT_EQ(again, first);
+  forget();
+  EXPECT_EQ(reinterpret_cast<Add>(code)(2, 3), 1005);
+  EXPECT_STREQ(order, "T");
+  EXPECT_EQ(intercept::find(code).trampoline, first);
 }
 
 using Unary = int(__stdcall*)(int);
@@ -143,8 +292,8 @@ struct RefusedCase {
 TEST(InterceptLive, RoutinesThatCannotBeMovedAreLeftAlone) {
   const RefusedCase cases[] = {
       {"leading ret", {0xC3, 0x90, 0x90, 0x90, 0x90, 0x90}, Status::endsTooSoon},
-      {"leading jmp rel8", {0xEB, 0x03, 0x90, 0x90, 0x90, 0xC3}, Status::endsTooSoon},
-      {"leading jmp rel32", {0xE9, 0x00, 0x00, 0x00, 0x00, 0xC3}, Status::endsTooSoon},
+      {"short jmp back to no long jump", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}, Status::endsTooSoon},
+      {"jmp rel32 into its own bytes", {0xE9, 0xFD, 0xFF, 0xFF, 0xFF, 0xC3}, Status::branchedInto},
       {"loop", {0xE2, 0xFE, 0x90, 0x90, 0x90, 0xC3}, Status::cannotMove},
       // xor eax, eax; inc eax; cmp eax, 10; jne to the inc, inside the jump once written
       {"loop back into the moved bytes", {0x31, 0xC0, 0x40, 0x83, 0xF8, 0x0A, 0x75, 0xFA, 0xC3},
@@ -267,6 +416,72 @@ TEST(InterceptLive, InstallUnderFireAThousandTimes) {
   }
   std::printf("threads caught inside the moved instructions and moved on: %ld\n",
               intercept::detail::threadsMoved());
+}
+
+// Seventeen routines as one step, the other threads held once, while a thread calls the
+// last of them: its handler never finds its slot empty, and every routine is intercepted.
+TEST(InterceptLive, SeventeenRoutinesAsOneStepUnderFire) {
+  constexpr int kCount = 17;
+  // mov edi, edi; push ebp; mov ebp, esp; mov eax, i; pop ebp; ret
+  std::uint8_t* codes[kCount];
+  void* slots[kCount] = {};
+  intercept::Request requests[kCount];
+  for (int i = 0; i < kCount; ++i) {
+    codes[i] = routine({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, static_cast<std::uint8_t>(i == kCount - 1 ? 1 : 10 + i),
+                        0x00, 0x00, 0x00, 0x5D, 0xC3});
+    requests[i] = {codes[i], reinterpret_cast<void*>(&minusOne), &slots[i]};
+  }
+  requests[kCount - 1] = {codes[kCount - 1], reinterpret_cast<void*>(&hammerHandler),
+                          reinterpret_cast<void**>(&hammerTrampoline)};
+  hammerTrampoline = nullptr;
+  Hammer h{reinterpret_cast<Nullary>(codes[kCount - 1])};
+  const HANDLE thread = CreateThread(nullptr, 0, hammer, &h, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (h.calls < 200) Sleep(0);
+  intercept::installMany(requests);
+  const LONG after = h.calls;
+  while (h.calls < after + 200) Sleep(0);
+  h.stop = 1;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(h.wrong, 0);
+  EXPECT_GT(h.intercepted, 0);
+  for (int i = 0; i < kCount - 1; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(requests[i].status, Status::ok);
+    EXPECT_EQ(reinterpret_cast<Nullary>(codes[i])(), -1);
+    EXPECT_EQ(reinterpret_cast<Nullary>(slots[i])(), 10 + i);
+  }
+  EXPECT_EQ(requests[kCount - 1].status, Status::ok);
+}
+
+// Installs from several threads at once, as when a COM creation on one thread meets a first
+// CreateSurface on another: each routine gets a trampoline of its own, leading back to it.
+TEST(InterceptLive, InstallsFromSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 12;
+  std::uint8_t* codes[kThreads * kEach];
+  void* slots[kThreads * kEach] = {};
+  for (int n = 0; n < kThreads * kEach; ++n) {
+    // mov edi, edi; push ebp; mov ebp, esp; mov eax, n; pop ebp; ret
+    codes[n] = routine({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, static_cast<std::uint8_t>(n), 0x00, 0x00,
+                        0x00, 0x5D, 0xC3});
+  }
+  volatile LONG waiting = kThreads;
+  testing_support::runThreads(kThreads, [&](int thread) {
+    InterlockedDecrement(&waiting);
+    while (waiting > 0) Sleep(0);
+    for (int i = 0; i < kEach; ++i) {
+      const int n = thread * kEach + i;
+      intercept::install(codes[n], reinterpret_cast<void*>(&minusOne), &slots[n]);
+    }
+  });
+  for (int n = 0; n < kThreads * kEach; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NE(slots[n], nullptr);
+    EXPECT_EQ(reinterpret_cast<Nullary>(codes[n])(), -1);
+    EXPECT_EQ(reinterpret_cast<Nullary>(slots[n])(), n);
+  }
 }
 
 }  // namespace

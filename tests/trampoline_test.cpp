@@ -6,6 +6,17 @@
 #include "case_name.h"
 #include "intercept/trampoline.h"
 
+#ifndef _WIN32
+#include <sys/mman.h>
+
+#include <atomic>
+#include <set>
+
+#include "intercept/host/controls.h"
+#include "intercept/intercept.h"
+#include "threads.h"
+#endif
+
 namespace {
 
 using intercept::Status;
@@ -32,12 +43,21 @@ Bytes jumpBack(std::uint32_t at, std::uint32_t to) {
   return join({{0xE9}, rel32(kTrampoline + at + 5, kRoutine + to)});
 }
 
+constexpr std::uint32_t kOtherLayer = 0x30000000;  // another hook layer's handler
+
+// A jump from the routine's byte `at` to `to`.
+Bytes jumpFrom(std::int32_t at, std::uint32_t to) {
+  return join({{0xE9}, rel32(kRoutine + static_cast<std::uint32_t>(at) + 5, to)});
+}
+
 struct BuildCase {
   const char* name;
   Bytes routine;
   Status status;
-  int moved;          // bytes of the routine moved
+  int moved;          // bytes of the routine moved, or rewritten by the jump
   Bytes trampoline;   // what the trampoline holds
+  Bytes above = {};   // readable bytes in front of the routine
+  int site = 0;       // where the jump to the handler goes, from the routine's start
 };
 TEXLIFT_PRINTS_AS_NAME(BuildCase)
 
@@ -67,11 +87,38 @@ const BuildCase kBuilds[] = {
      join({{0xFF, 0x15, 1, 2, 3, 4}, jumpBack(6, 6)})},
     {"leading_ret", {0xC3, 0x90, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"leading_ret_imm16", {0xC2, 0x04, 0x00, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
-    {"leading_jmp_rel8", {0xEB, 0x03, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
-    {"leading_jmp_rel32", {0xE9, 1, 0, 0, 0, 0x90}, Status::endsTooSoon, 0, {}},
+    // A routine that begins with a jump is chained: the trampoline goes where it went.
+    {"leading_jmp_rel32_to_another_layer", join({jumpFrom(0, kOtherLayer), {0xC3}}), Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)})},
+    {"leading_jmp_rel32_forward", {0xE9, 1, 0, 0, 0, 0x90, 0xC3}, Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kRoutine + 6)})},
+    {"leading_jmp_rel32_into_the_bytes_it_is_rewritten_into", {0xE9, 0xFD, 0xFF, 0xFF, 0xFF, 0xC3},
+     Status::branchedInto, 0, {}},
+    // The cell is read at every call, as the other layer leaves it.
+    {"indirect_jump_copied", {0xFF, 0x25, 1, 2, 3, 4}, Status::ok, 6, {0xFF, 0x25, 1, 2, 3, 4}},
+    {"hot_patch_form_rewrites_the_long_jump_above", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}, Status::ok,
+     5, join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)}), jumpFrom(-5, kOtherLayer), -5},
+    {"hot_patch_long_jump_back_to_the_short_one", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3},
+     Status::branchedInto, 0, {}, jumpFrom(-5, kRoutine), -5},
+    // The bytes after a short jump back may be the other layer's way back into the routine.
+    {"short_jump_back_without_the_padding_readable", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3},
+     Status::endsTooSoon, 0, {}},
+    {"short_jump_back_to_no_long_jump", {0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}, Status::endsTooSoon, 0,
+     {}, {0x90, 0x90, 0x90, 0x90, 0x90}},
+    {"short_jump_forward_to_a_long_jump", join({{0xEB, 0x03, 0xCC, 0xCC, 0xCC}, jumpFrom(5, kOtherLayer)}),
+     Status::ok, 5, join({{0xE9}, rel32(kTrampoline + 5, kOtherLayer)}), {}, 5},
+    {"short_jump_to_an_indirect_jump", {0xEB, 0x00, 0xFF, 0x25, 1, 2, 3, 4}, Status::ok, 6,
+     {0xFF, 0x25, 1, 2, 3, 4}, {}, 2},
+    {"short_jump_forward_over_the_rewritten_bytes", {0xEB, 0x03, 0x90, 0x90, 0x90}, Status::ok, 5,
+     join({{0xE9}, rel32(kTrampoline + 5, kRoutine + 5)})},
+    {"short_jump_into_the_rewritten_bytes", {0xEB, 0x01, 0x90, 0x90, 0x90, 0x90}, Status::branchedInto,
+     0, {}},
+    {"short_jump_forward_then_a_branch_back_into_the_rewritten_bytes",
+     {0xEB, 0x03, 0x90, 0x90, 0x90, 0x75, 0xFB, 0xC3}, Status::branchedInto, 0, {}},
+    {"prefixed_jump", {0x3E, 0xEB, 0x03, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"jmp_within_five", {0x55, 0x8B, 0xEC, 0xEB, 0x00, 0x90}, Status::endsTooSoon, 0, {}},
     {"ret_within_five", {0x55, 0x8B, 0xEC, 0xC3, 0x90}, Status::endsTooSoon, 0, {}},
-    {"indirect_jump", {0xFF, 0x25, 1, 2, 3, 4}, Status::endsTooSoon, 0, {}},
+    {"indirect_jump_through_a_register", {0xFF, 0xE0, 0x90, 0x90, 0x90}, Status::endsTooSoon, 0, {}},
     {"loop_refused", {0xE2, 0xFE, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
     {"jecxz_refused", {0x90, 0xE3, 0x02, 0x90, 0x90, 0x90}, Status::cannotMove, 0, {}},
     {"short_call_returns_inside_the_jump", {0x55, 0xFF, 0xD0, 0x90, 0x90}, Status::cannotMove, 0, {}},
@@ -106,18 +153,22 @@ class TrampolineBuild : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(TrampolineBuild, MovesWholeInstructionsAndJumpsBack) {
   const BuildCase& c = GetParam();
-  const Bytes routine = c.routine;  // exactly as long as given, so reading past it is caught
+  // Exactly as long as given, so reading past it is caught.
+  const Bytes code = join({c.above, c.routine});
+  const std::uint8_t* routine = code.data() + c.above.size();
   std::uint8_t out[intercept::kTrampolineCapacity + 8];
   std::memset(out, 0xCC, sizeof out);
   intercept::TrampolinePlan plan;
-  const Status status = intercept::buildTrampoline(routine.data(), routine.size(), kRoutine, out,
-                                                   intercept::kTrampolineCapacity, kTrampoline, plan);
+  const Status status =
+      intercept::buildTrampoline(routine, c.routine.size(), kRoutine, out, intercept::kTrampolineCapacity,
+                                 kTrampoline, plan, c.above.size());
   ASSERT_EQ(status, c.status) << intercept::describe(status);
   for (std::size_t i = intercept::kTrampolineCapacity; i < sizeof out; ++i) {
     EXPECT_EQ(out[i], 0xCC) << "written past the trampoline's room at " << i;
   }
   if (status != Status::ok) return;
   EXPECT_EQ(plan.movedBytes, c.moved);
+  EXPECT_EQ(plan.siteOffset, c.site);
   EXPECT_EQ(Bytes(out, out + plan.size), c.trampoline);
 }
 
@@ -164,3 +215,280 @@ TEST(Trampoline, AddressesWrapAroundTheTopOfMemory) {
 }
 
 }  // namespace
+
+// --- Installs on the host: the kit's own logic over its host stand-ins, which write plain
+// memory below 4 GiB and hold no threads; on Windows the live tests do it on real code -----
+#ifndef _WIN32
+namespace {
+
+// Memory that is never reused: the kit's registry remembers routines by their address.
+std::uint8_t* freshMemory(std::size_t bytes) {
+  static std::uint8_t* arena = [] {
+    void* memory = mmap(nullptr, 64 << 20, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+  }();
+  static std::atomic<std::size_t> used{0};
+  std::uint8_t* const at = arena + used.fetch_add(bytes);
+  std::memset(at, 0xCC, bytes);
+  return at;
+}
+
+constexpr std::size_t kAbove = 32;  // padding in front of each routine
+
+// A routine with its padding above and room behind it for everything the kit reads.
+std::uint8_t* hostRoutine(const Bytes& code, const Bytes& above = {}) {
+  std::uint8_t* const at = freshMemory(kAbove + 256) + kAbove;
+  std::copy(above.begin(), above.end(), at - above.size());
+  std::copy(code.begin(), code.end(), at);
+  return at;
+}
+
+void* hostHandler() { return freshMemory(16); }
+
+std::uint32_t at32(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+Bytes hostJump(const std::uint8_t* from, const void* to) {
+  return join({{0xE9}, rel32(at32(from) + 5, at32(to))});
+}
+Bytes bytesAt(const std::uint8_t* at, std::size_t size) { return Bytes(at, at + size); }
+
+const Bytes kHotPatchPrologue = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10, 0xC3};
+
+// Another layer's hook, as the kit meets it: the form, and where it must write its jump.
+struct ChainCase {
+  const char* name;
+  int site;  // from the routine's start
+  Bytes (*routine)(const std::uint8_t* at);  // the routine's bytes, knowing where it lies
+  bool hotPatch = false;  // the other layer's long jump in the 5 bytes above
+  int cellAt = -1;        // where the routine holds a cell's address that leads to the other layer
+};
+TEXLIFT_PRINTS_AS_NAME(ChainCase)
+
+void* otherLayer() {
+  static void* const layer = hostHandler();
+  return layer;
+}
+
+const ChainCase kChains[] = {
+    {"long_jump", 0, [](const std::uint8_t* at) { return join({hostJump(at, otherLayer()), {0xC3}}); }},
+    {"hot_patch", -5, [](const std::uint8_t*) { return Bytes{0xEB, 0xF9, 0x55, 0x8B, 0xEC, 0xC3}; },
+     true},
+    {"short_jump_to_a_long_jump", 5,
+     [](const std::uint8_t* at) {
+       return join({{0xEB, 0x03, 0x90, 0x90, 0x90}, hostJump(at + 5, otherLayer())});
+     }},
+    // An indirect jump at the target itself is followed, not chained: see the live tests.
+    {"short_jump_to_an_indirect_jump", 2,
+     [](const std::uint8_t*) { return Bytes{0xEB, 0x00, 0xFF, 0x25, 0, 0, 0, 0, 0xC3}; }, false, 4},
+};
+
+class InstallChained : public ::testing::TestWithParam<ChainCase> {};
+
+// Only the site changes, into a jump to the handler; the trampoline goes where it went.
+TEST_P(InstallChained, RewritesTheJumpThatLeadsAway) {
+  const ChainCase& c = GetParam();
+  std::uint8_t* const at = freshMemory(kAbove + 256) + kAbove;
+  Bytes code = c.routine(at);
+  if (c.cellAt >= 0) {
+    auto* cell = reinterpret_cast<std::uint32_t*>(freshMemory(8));
+    *cell = at32(otherLayer());
+    const Bytes address = rel32(0, at32(cell));
+    std::copy(address.begin(), address.end(), code.begin() + c.cellAt);
+  }
+  const Bytes above = c.hotPatch ? hostJump(at - 5, otherLayer()) : Bytes{};
+  std::copy(above.begin(), above.end(), at - above.size());
+  std::copy(code.begin(), code.end(), at);
+  const Bytes before = bytesAt(at - kAbove, kAbove + code.size());
+
+  void* const handler = hostHandler();
+  void* trampoline = nullptr;
+  ASSERT_EQ(intercept::install(at, handler, &trampoline), Status::ok);
+  ASSERT_NE(trampoline, nullptr);
+  Bytes expected = before;
+  const Bytes jump = hostJump(at + c.site, handler);
+  std::copy(jump.begin(), jump.end(), expected.begin() + static_cast<std::ptrdiff_t>(kAbove) + c.site);
+  EXPECT_EQ(bytesAt(at - kAbove, expected.size()), expected);
+  const auto* t = static_cast<const std::uint8_t*>(trampoline);
+  if (c.cellAt >= 0) {
+    EXPECT_EQ(bytesAt(t, 6), bytesAt(before.data() + kAbove + c.site, 6))
+        << "the jump through the cell, as it was";
+  } else {
+    EXPECT_EQ(bytesAt(t, 5), hostJump(t, otherLayer()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, InstallChained, ::testing::ValuesIn(kChains),
+                         testing_support::CaseName());
+
+TEST(Install, ARoutineIsRewrittenOnceHoweverOftenItIsAskedFor) {
+  std::uint8_t* const routine = hostRoutine(kHotPatchPrologue);
+  // A forwarder to it: FF 25 through a cell.
+  auto* cell = reinterpret_cast<std::uint32_t*>(freshMemory(8));
+  *cell = at32(routine);
+  std::uint8_t* const thunk = hostRoutine(join({{0xFF, 0x25}, rel32(0, at32(cell))}));
+  void* const handler = hostHandler();
+  void* first = nullptr;
+  ASSERT_EQ(intercept::install(routine, handler, &first), Status::ok);
+  const Bytes rewritten = bytesAt(routine, 16);
+  const long holds = intercept::host::threadHolds();
+
+  void* again = nullptr;
+  EXPECT_EQ(intercept::install(routine, handler, &again), Status::ok);
+  EXPECT_EQ(again, first) << "the same trampoline, not a second layer over our own jump";
+  void* throughThunk = nullptr;
+  EXPECT_EQ(intercept::install(thunk, handler, &throughThunk), Status::ok);
+  EXPECT_EQ(throughThunk, first) << "the routine the forwarder leads to is the same routine";
+  void* other = reinterpret_cast<void*>(0x1234);
+  EXPECT_EQ(intercept::install(routine, hostHandler(), &other), Status::taken);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(bytesAt(routine, 16), rewritten);
+  EXPECT_EQ(intercept::host::threadHolds(), holds) << "nothing more was written";
+
+  const intercept::Interception found = intercept::find(thunk);
+  EXPECT_TRUE(found.known);
+  EXPECT_EQ(found.status, Status::ok);
+  EXPECT_EQ(found.handler, handler);
+  EXPECT_EQ(found.trampoline, first);
+  EXPECT_FALSE(intercept::find(hostRoutine(kHotPatchPrologue)).known);
+}
+
+TEST(Install, ARefusalForTheRoutinesBytesIsFinal) {
+  std::uint8_t* const routine = hostRoutine({0xC3, 0x90, 0x90, 0x90, 0x90, 0x90});
+  void* const handler = hostHandler();
+  void* slot = nullptr;
+  ASSERT_EQ(intercept::install(routine, handler, &slot), Status::endsTooSoon);
+  // Were the code read again, it would now be taken.
+  std::memcpy(routine, kHotPatchPrologue.data(), kHotPatchPrologue.size());
+  const long holds = intercept::host::threadHolds();
+  EXPECT_EQ(intercept::install(routine, handler, &slot), Status::endsTooSoon);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(bytesAt(routine, kHotPatchPrologue.size()), kHotPatchPrologue);
+  EXPECT_EQ(intercept::host::threadHolds(), holds);
+  EXPECT_EQ(intercept::find(routine).status, Status::endsTooSoon);
+}
+
+TEST(Install, ARefusalOfTheMomentIsTriedAgain) {
+  std::uint8_t* const routine = hostRoutine(kHotPatchPrologue);
+  void* const handler = hostHandler();
+  void* slot = reinterpret_cast<void*>(0x1234);
+  intercept::host::failThreadHolds(1);
+  ASSERT_EQ(intercept::install(routine, handler, &slot), Status::threadsNotHeld);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(bytesAt(routine, kHotPatchPrologue.size()), kHotPatchPrologue);
+  const intercept::Interception refused = intercept::find(routine);
+  EXPECT_EQ(refused.status, Status::threadsNotHeld);
+  EXPECT_EQ(refused.trampoline, nullptr);
+  ASSERT_EQ(intercept::install(routine, handler, &slot), Status::ok);
+  EXPECT_NE(slot, nullptr);
+  EXPECT_EQ(bytesAt(routine, 5), hostJump(routine, handler));
+}
+
+// --- Many routines as one step ---
+
+struct Batch {
+  std::vector<std::uint8_t*> routines;
+  std::vector<void*> handlers;
+  std::vector<void*> slots;
+  std::vector<intercept::Request> requests;
+};
+Batch* watched = nullptr;
+int slotsEmptyWhileHeld = 0;
+int routinesRewrittenWhileHeld = 0;
+
+void lookAtTheBatch() {
+  for (std::size_t i = 0; i < watched->routines.size(); ++i) {
+    slotsEmptyWhileHeld += watched->slots[i] == nullptr;
+    routinesRewrittenWhileHeld += watched->routines[i][0] == 0xE9;
+  }
+}
+
+TEST(InstallMany, SeventeenRoutinesWithOneHoldOfTheThreads) {
+  Batch batch;
+  batch.slots.resize(17);
+  for (int i = 0; i < 17; ++i) {
+    batch.routines.push_back(hostRoutine(kHotPatchPrologue));
+    batch.handlers.push_back(hostHandler());
+  }
+  for (int i = 0; i < 17; ++i) {
+    batch.requests.push_back({batch.routines[i], batch.handlers[i], &batch.slots[i]});
+  }
+  watched = &batch;
+  slotsEmptyWhileHeld = routinesRewrittenWhileHeld = 0;
+  intercept::host::whileHeld(&lookAtTheBatch);
+  const long holds = intercept::host::threadHolds();
+  intercept::installMany(batch.requests);
+  intercept::host::whileHeld(nullptr);
+  EXPECT_EQ(intercept::host::threadHolds(), holds + 1);
+  EXPECT_EQ(slotsEmptyWhileHeld, 0) << "every trampoline is stored before any jump is written";
+  EXPECT_EQ(routinesRewrittenWhileHeld, 0);
+  std::set<void*> trampolines;
+  for (int i = 0; i < 17; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(batch.requests[i].status, Status::ok);
+    EXPECT_EQ(bytesAt(batch.routines[i], 5), hostJump(batch.routines[i], batch.handlers[i]));
+    EXPECT_EQ(intercept::find(batch.routines[i]).trampoline, batch.slots[i]);
+    trampolines.insert(batch.slots[i]);
+  }
+  EXPECT_EQ(trampolines.size(), 17u);
+}
+
+TEST(InstallMany, EachRequestHasItsOwnAnswer) {
+  std::uint8_t* const fine = hostRoutine(kHotPatchPrologue);
+  std::uint8_t* const refused = hostRoutine({0xC3, 0x90, 0x90, 0x90, 0x90});
+  std::uint8_t* const known = hostRoutine(kHotPatchPrologue);
+  void* const handler = hostHandler();
+  void* knownSlot = nullptr;
+  ASSERT_EQ(intercept::install(known, hostHandler(), &knownSlot), Status::ok);
+  void* slots[4] = {};
+  intercept::Request requests[4] = {{fine, handler, &slots[0]},
+                                    {refused, handler, &slots[1]},
+                                    {known, handler, &slots[2]},
+                                    {fine, handler, &slots[3]}};
+  intercept::installMany(requests);
+  EXPECT_EQ(requests[0].status, Status::ok);
+  EXPECT_EQ(requests[1].status, Status::endsTooSoon);
+  EXPECT_EQ(requests[2].status, Status::taken);
+  EXPECT_EQ(requests[3].status, Status::ok) << "the same routine twice in one batch";
+  EXPECT_EQ(slots[3], slots[0]);
+  EXPECT_EQ(slots[1], nullptr);
+  EXPECT_EQ(slots[2], nullptr);
+  EXPECT_EQ(bytesAt(fine, 5), hostJump(fine, handler));
+}
+
+// Threads installing at once each get trampolines of their own: one trampoline handed out
+// twice would hold the other routine's way back.
+TEST(InstallThreads, ConcurrentInstallsNeverShareATrampoline) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 200;
+  std::vector<std::uint8_t*> routines(kThreads * kEach);
+  std::vector<void*> slots(kThreads * kEach);
+  void* const handler = hostHandler();
+  for (std::uint8_t*& routine : routines) routine = hostRoutine(kHotPatchPrologue);
+  std::atomic<int> waiting{kThreads};
+  testing_support::runThreads(kThreads, [&](int thread) {
+    waiting.fetch_sub(1);
+    while (waiting.load() > 0) {
+    }
+    for (int i = 0; i < kEach; ++i) {
+      const int n = thread * kEach + i;
+      if (i % 2 == 0) {
+        intercept::install(routines[n], handler, &slots[n]);
+      } else {
+        intercept::Request request{routines[n], handler, &slots[n]};
+        intercept::installMany({&request, 1});
+      }
+    }
+  });
+  std::set<void*> trampolines;
+  for (std::size_t n = 0; n < routines.size(); ++n) {
+    ASSERT_NE(slots[n], nullptr) << n;
+    trampolines.insert(slots[n]);
+    const auto* t = static_cast<const std::uint8_t*>(slots[n]);
+    const Bytes expected = join({{0x8B, 0xFF, 0x55, 0x8B, 0xEC}, hostJump(t + 5, routines[n] + 5)});
+    ASSERT_EQ(bytesAt(t, 10), expected) << "routine " << n << "'s trampoline leads back to it";
+  }
+  EXPECT_EQ(trampolines.size(), routines.size());
+}
+
+}  // namespace
+#endif

@@ -1,5 +1,6 @@
 #include "directdraw/creation.h"
 
+#include "directdraw/image.h"
 #include "directdraw/method_tables.h"
 #include "platform/outermost.h"
 #include "platform/com.h"
@@ -20,14 +21,16 @@ using GetClassObjectFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId,
                                                         const void* wanted, void** factory);
 using CreateInstanceMethod = HRESULT(TEXLIFT_METHOD*)(void* factory, IUnknown* outer,
                                                       const void* wanted, void** created);
+using CoCreateInstanceFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId, IUnknown* outer,
+                                                          DWORD context, const void* wanted,
+                                                          void** created);
 constexpr int kCreateInstanceSlot = 3;  // IClassFactory
 
 DirectDrawCreateFunction directDrawCreate = nullptr;
 DirectDrawCreateExFunction directDrawCreateEx = nullptr;
 GetClassObjectFunction getClassObject = nullptr;
 CreateInstanceMethod createInstance = nullptr;
-platform::SpinLock installing;
-void* factoryRoutine = nullptr;
+CoCreateInstanceFunction coCreateInstance = nullptr;
 
 void learnCreated(HRESULT result, void** created, bool isDirectDraw) {
   if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created, isDirectDraw);
@@ -60,11 +63,24 @@ HRESULT TEXLIFT_METHOD createInstanceEntry(void* factory, IUnknown* outer, const
   return result;
 }
 
+// Whatever the game's own import of CoCreateInstance leads to: system COM, or a wrapper's
+// code that makes DirectDraw objects without any export of ddraw.dll.
+HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* outer,
+                                             DWORD context, const void* wanted,
+                                             void** created) noexcept {
+  const platform::Outermost outermost;
+  const HRESULT result = coCreateInstance(classId, outer, context, wanted, created);
+  if (outermost && platform::makesDirectDraw(classId)) learnCreated(result, created, false);
+  return result;
+}
+
+// One class factory serves both DirectDraw classes; the entry has one trampoline, so a
+// second factory's own routine is left alone. The kit answers a routine it has already
+// intercepted for this entry with the same trampoline, whichever thread asks.
 void interceptFactory(void* factory) {
   void* const routine = (*static_cast<void* const* const*>(factory))[kCreateInstanceSlot];
-  const platform::SpinGuard held(installing);
-  if (factoryRoutine != nullptr) return;  // one class factory serves both DirectDraw classes
-  factoryRoutine = routine;
+  const platform::Interception known = platform::interceptionOf(routine);
+  if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
   platform::installInterception(routine, reinterpret_cast<void*>(&createInstanceEntry),
                                 reinterpret_cast<void**>(&createInstance));
 }
@@ -80,19 +96,30 @@ HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* want
 }
 
 template <class Entry, class Function>
-void interceptExport(void* ddraw, const char* name, Entry entry, Function& original) {
+void addExport(void* ddraw, const char* name, Entry entry, Function& original,
+               platform::InterceptionRequest* requests, std::size_t& count) {
   void* const routine = platform::exportedRoutine(ddraw, name);
   if (routine == nullptr) return;
-  platform::installInterception(routine, reinterpret_cast<void*>(entry),
-                                reinterpret_cast<void**>(&original));
+  requests[count++] = {routine, reinterpret_cast<void*>(entry), reinterpret_cast<void**>(&original)};
 }
 
 }  // namespace
 
 void interceptCreation(void* ddraw) {
-  interceptExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate);
-  interceptExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx);
-  interceptExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject);
+  platform::InterceptionRequest requests[4];
+  std::size_t count = 0;
+  addExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate, requests, count);
+  addExport(ddraw, "DirectDrawCreateEx", &directDrawCreateExEntry, directDrawCreateEx, requests,
+            count);
+  addExport(ddraw, "DllGetClassObject", &getClassObjectEntry, getClassObject, requests, count);
+  void* const* imported = LoadedImage(platform::mainModule()).importSlot("ole32.dll",
+                                                                         "CoCreateInstance");
+  if (imported != nullptr && *imported != nullptr) {
+    requests[count++] = {*imported, reinterpret_cast<void*>(&coCreateInstanceEntry),
+                         reinterpret_cast<void**>(&coCreateInstance)};
+  }
+  // Together, with the game's other threads held once.
+  platform::installInterceptions(std::span(requests, count));
 }
 
 }  // namespace directdraw

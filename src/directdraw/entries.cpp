@@ -1,6 +1,8 @@
 #include "directdraw/entries.h"
 
 #include <array>
+#include <atomic>
+#include <span>
 #include <utility>
 
 #include "directdraw/method_tables.h"
@@ -12,11 +14,12 @@
 namespace directdraw {
 namespace {
 
+// Each method's entries, one a routine: their trampolines, and how many are given out. Which
+// routine each one stands for is the kit's to know.
 template <class Function>
 struct Routines {
-  void* routines[kRoutinesPerMethod] = {};   // the routines as the method tables gave them
-  Function originals[kRoutinesPerMethod] = {};  // their trampolines
-  int count = 0;
+  Function originals[kRoutinesPerMethod] = {};
+  std::atomic<int> used{0};
 };
 
 // The kit stores a trampoline before the jump to its entry is written, on another thread.
@@ -31,7 +34,6 @@ Routines<UnlockMethod> unlocks;
 Routines<ReleaseMethod> releases;
 Routines<BltMethod> blts;
 Routines<BltFastMethod> bltFasts;
-platform::SpinLock installing;
 
 template <int N>
 HRESULT TEXLIFT_METHOD createSurfaceEntry(IDirectDraw* directDraw, DDSURFACEDESC* description,
@@ -127,57 +129,72 @@ constexpr auto kReleaseEntries = releaseEntries(Slots{});
 constexpr auto kBltEntries = bltEntries(Slots{});
 constexpr auto kBltFastEntries = bltFastEntries(Slots{});
 
+// Gives the routine the method's next entry, or false when all of them are taken.
 template <class Function>
-bool holds(const Routines<Function>& routines, const void* routine) {
-  for (int i = 0; i < routines.count; ++i) {
-    if (routines.routines[i] == routine) return true;
+bool claim(Routines<Function>& routines, const std::array<Function, kRoutinesPerMethod>& entries,
+           void* routine, platform::InterceptionRequest& request) {
+  const int n = routines.used.fetch_add(1);
+  if (n >= kRoutinesPerMethod) return false;
+  request.target = routine;
+  request.handler = reinterpret_cast<void*>(entries[n]);
+  request.trampoline = reinterpret_cast<void**>(&routines.originals[n]);
+  return true;
+}
+
+bool claim(Method method, void* routine, platform::InterceptionRequest& request) {
+  switch (method) {
+    case Method::createSurface: return claim(createSurfaces, kCreateSurfaceEntries, routine, request);
+    case Method::lock: return claim(locks, kLockEntries, routine, request);
+    case Method::unlock: return claim(unlocks, kUnlockEntries, routine, request);
+    case Method::release: return claim(releases, kReleaseEntries, routine, request);
+    case Method::blt: return claim(blts, kBltEntries, routine, request);
+    case Method::bltFast: return claim(bltFasts, kBltFastEntries, routine, request);
   }
   return false;
 }
 
-// A DirectDraw may fill the places of methods it does not have with one routine; that
-// routine is never taken for a second method.
-bool takenByAnother(const void* routine) {
-  return holds(createSurfaces, routine) || holds(locks, routine) || holds(unlocks, routine) ||
-         holds(releases, routine) || holds(blts, routine) || holds(bltFasts, routine);
-}
-
-template <class Function>
-bool intercept(Routines<Function>& routines,
-               const std::array<Function, kRoutinesPerMethod>& entries,
-               void* routine) {
-  if (routine == nullptr) return false;
-  const platform::SpinGuard held(installing);
-  if (holds(routines, routine)) return true;
-  if (takenByAnother(routine) || routines.count == kRoutinesPerMethod) return false;
-  const int n = routines.count;
-  // The kit stores the trampoline before the jump can lead to the entry. A routine it
-  // refuses is remembered too, so that it is not tried again at every creation.
-  platform::installInterception(routine, reinterpret_cast<void*>(entries[n]),
-                                reinterpret_cast<void**>(&routines.originals[n]));
-  routines.routines[n] = routine;
-  ++routines.count;
-  return routines.originals[n] != nullptr;
+// Already intercepted, for this method or another (a DirectDraw may fill the places of
+// methods it lacks with one routine), or refused for good.
+bool settledAlready(const void* routine) {
+  const platform::Interception known = platform::interceptionOf(routine);
+  return known.known &&
+         (known.status == platform::InterceptionStatus::ok || !platform::retryable(known.status));
 }
 
 }  // namespace
 
-bool interceptCreateSurface(void* routine) {
-  return intercept(createSurfaces, kCreateSurfaceEntries, routine);
+bool interceptAll(std::span<const Wanted> wanted) {
+  constexpr std::size_t kMostAtOnce = 64;
+  platform::InterceptionRequest requests[kMostAtOnce];
+  std::size_t count = 0;
+  for (const Wanted& w : wanted) {
+    if (w.routine == nullptr || count == kMostAtOnce || settledAlready(w.routine)) continue;
+    bool twice = false;
+    for (std::size_t i = 0; i < count; ++i) twice = twice || requests[i].target == w.routine;
+    if (!twice && claim(w.method, w.routine, requests[count])) ++count;
+  }
+  if (count == 0) return true;
+  platform::installInterceptions(std::span(requests, count));
+  bool settled = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    settled = settled && !platform::retryable(requests[i].status);
+  }
+  return settled;
 }
-bool interceptLock(void* routine) { return intercept(locks, kLockEntries, routine); }
-bool interceptUnlock(void* routine) {
-  return intercept(unlocks, kUnlockEntries, routine);
+
+bool intercept(Method method, void* routine) {
+  const Wanted wanted{method, routine};
+  interceptAll(std::span(&wanted, 1));
+  return routine != nullptr &&
+         platform::interceptionOf(routine).status == platform::InterceptionStatus::ok;
 }
-bool interceptRelease(void* routine) { return intercept(releases, kReleaseEntries, routine); }
-bool interceptBlt(void* routine) { return intercept(blts, kBltEntries, routine); }
-bool interceptBltFast(void* routine) { return intercept(bltFasts, kBltFastEntries, routine); }
 
 int interceptedRoutines(Method method) {
-  const platform::SpinGuard held(installing);
   const auto working = [](const auto& routines) {
     int count = 0;
-    for (int i = 0; i < routines.count; ++i) count += routines.originals[i] != nullptr;
+    for (int i = 0; i < kRoutinesPerMethod; ++i) {
+      count += __atomic_load_n(&routines.originals[i], __ATOMIC_ACQUIRE) != nullptr;
+    }
     return count;
   };
   switch (method) {

@@ -3,6 +3,8 @@
 // routine gets an entry and a trampoline of its own and is intercepted once, however many
 // interface versions share it.
 
+#include <span>
+
 namespace directdraw {
 
 // How many distinct routines of each method are intercepted at most: DirectDraw has 4
@@ -11,13 +13,18 @@ constexpr int kRoutinesPerMethod = 8;
 
 enum class Method { createSurface, lock, unlock, release, blt, bltFast };
 
-// Intercepts the routine, unless it already is; false when it cannot be.
-bool interceptCreateSurface(void* routine);
-bool interceptLock(void* routine);
-bool interceptUnlock(void* routine);
-bool interceptRelease(void* routine);
-bool interceptBlt(void* routine);
-bool interceptBltFast(void* routine);
+struct Wanted {
+  Method method;
+  void* routine;
+};
+
+// Intercepts each routine as its method, with the game's other threads held once for all of
+// them; a routine intercepted already, for any method, or refused for good, is left as it
+// is. False when one was refused for a passing reason (threads that could not be held), so
+// that the caller tries again later.
+bool interceptAll(std::span<const Wanted> wanted);
+// One routine; true when it is intercepted now.
+bool intercept(Method method, void* routine);
 
 // How many distinct routines of the method are intercepted and working now.
 int interceptedRoutines(Method method);

@@ -22,12 +22,18 @@ class LoadedImage {
   const ImageSection& section(std::size_t i) const { return sections_[i]; }
   // True when address lies inside a section that holds code.
   bool isCode(std::uint32_t address) const;
+  // Where the image's import of the routine from the DLL is bound (the DLL's name in any
+  // case), or null; a routine imported by ordinal only is not found.
+  void* const* importSlot(const char* dll, const char* routine) const;
 
  private:
   static constexpr std::size_t kMostSections = 96;
   const std::uint8_t* base_;
   ImageSection sections_[kMostSections] = {};
   std::size_t count_ = 0;
+  std::uint32_t imageSize_ = 0;
+  std::uint32_t importsAt_ = 0;
+  std::uint32_t importsSize_ = 0;
 };
 
 }  // namespace directdraw

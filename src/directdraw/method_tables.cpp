@@ -12,24 +12,55 @@ namespace {
 void* method(void* object, int slot) { return (*static_cast<void* const* const*>(object))[slot]; }
 const void* tableOf(void* object) { return *static_cast<const void* const*>(object); }
 
-// The method tables whose objects have been learned from already: every later object with
-// one of them needs no questions.
+// The method tables learned from already, and those another thread is learning now. A
+// thread that meets a table being learned waits for it, so that no thread goes on through
+// a routine of that table before it leads to its entry.
 class LearnedTables {
  public:
-  // True the first time a table is seen, and then never again.
-  bool firstSight(const void* table) {
-    const platform::SpinGuard held(guard_);
-    for (int i = 0; i < count_; ++i) {
-      if (tables_[i] == table) return false;
+  // True when the caller is to learn the table now; false once it is learned, if need be
+  // after another thread has finished learning it.
+  bool startLearning(const void* table) {
+    for (;;) {
+      {
+        const platform::SpinGuard held(guard_);
+        Table* known = find(table);
+        if (known == nullptr) {
+          if (count_ < kMost) tables_[count_++] = {table, false};
+          return true;
+        }
+        if (known->learned) return false;
+      }
+      platform::yieldThread();
     }
-    if (count_ < kMost) tables_[count_++] = table;
-    return true;
+  }
+  // A table whose routines were all intercepted, or refused for good, is learned; one with
+  // a refusal of the moment is forgotten, to be learned again from the next object.
+  void doneLearning(const void* table, bool settled) {
+    const platform::SpinGuard held(guard_);
+    Table* known = find(table);
+    if (known == nullptr) return;
+    if (settled) {
+      known->learned = true;
+    } else {
+      *known = tables_[--count_];
+    }
   }
 
  private:
+  struct Table {
+    const void* table;
+    bool learned;
+  };
+  Table* find(const void* table) {
+    for (int i = 0; i < count_; ++i) {
+      if (tables_[i].table == table) return &tables_[i];
+    }
+    return nullptr;
+  }
+
   static constexpr int kMost = 32;
   platform::SpinLock guard_;
-  const void* tables_[kMost] = {};
+  Table tables_[kMost] = {};
   int count_ = 0;
 };
 
@@ -47,30 +78,38 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
+constexpr std::size_t kMostWanted = 64;
+
 }  // namespace
 
 void learnDirectDraw(void* object, bool isDirectDraw) {
-  if (object == nullptr || !learned.firstSight(tableOf(object))) return;
-  const auto learn = [](void* version) {
-    interceptCreateSurface(method(version, kCreateSurfaceSlot));
+  if (object == nullptr || !learned.startLearning(tableOf(object))) return;
+  Wanted wanted[kMostWanted];
+  std::size_t count = 0;
+  const auto learn = [&](void* version) {
+    wanted[count++] = {Method::createSurface, method(version, kCreateSurfaceSlot)};
   };
   if (isDirectDraw) learn(object);
   eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), learn);
+  learned.doneLearning(tableOf(object), interceptAll(std::span(wanted, count)));
 }
 
 void learnSurface(void* surface, SurfaceMethods methods) {
-  if (surface == nullptr || !learned.firstSight(tableOf(surface))) return;
-  const auto learn = [methods](void* version) {
+  if (surface == nullptr || !learned.startLearning(tableOf(surface))) return;
+  Wanted wanted[kMostWanted];
+  std::size_t count = 0;
+  const auto learn = [&](void* version) {
     if (methods == SurfaceMethods::all) {
-      interceptLock(method(version, kLockSlot));
-      interceptUnlock(method(version, kUnlockSlot));
+      wanted[count++] = {Method::lock, method(version, kLockSlot)};
+      wanted[count++] = {Method::unlock, method(version, kUnlockSlot)};
     }
-    interceptRelease(method(version, platform::kReleaseSlot));
-    interceptBlt(method(version, platform::kBltSlot));
-    interceptBltFast(method(version, platform::kBltFastSlot));
+    wanted[count++] = {Method::release, method(version, platform::kReleaseSlot)};
+    wanted[count++] = {Method::blt, method(version, platform::kBltSlot)};
+    wanted[count++] = {Method::bltFast, method(version, platform::kBltFastSlot)};
   };
   learn(surface);
   eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);
+  learned.doneLearning(tableOf(surface), interceptAll(std::span(wanted, count)));
 }
 
 }  // namespace directdraw

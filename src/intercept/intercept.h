@@ -1,27 +1,63 @@
 #pragma once
 // The interception kit: rewrites the start of a 32-bit x86 routine into a jump to a handler
-// and hands back a trampoline through which the routine's own code still runs.
+// and hands back a trampoline through which the routine's own code still runs. A routine
+// that already begins with a jump, another hook layer's or a forwarder's, is chained: that
+// jump is what leads to the handler, and the trampoline goes where it went (chain.h).
+//
+// The kit owns its installs: one guard around them all, and a registry of every routine it
+// was asked for, so that a routine is rewritten once however often it is asked for.
+#include <cstddef>
+#include <span>
 
 namespace intercept {
 
 enum class Status {
   ok,
   unreadable,   // the routine's or the handler's bytes cannot be read
-  endsTooSoon,  // a jump or a return begins within the first 5 bytes
+  endsTooSoon,  // a jump or a return begins within the first 5 bytes, and does not chain
   cannotMove,   // an instruction there the kit cannot decode or relocate
-  branchedInto,  // code further on branches into the bytes that would be moved
-  noMemory,     // no executable memory for the trampoline
+  branchedInto,  // code further on branches into the bytes that would be rewritten
+  noMemory,     // no memory for the trampoline or the registry
   notWritable,  // the routine's code could not be made writable
   threadsNotHeld,  // the process's other threads could not all be held for the write
+  taken,        // the routine is intercepted already, for another handler
 };
+
+// Whether a later install of the same routine tries again: the refusal came from the
+// moment, not from the routine's bytes. Any other refusal is final: the registry keeps it and
+// answers a later install with it at once, without reading the code again.
+bool retryable(Status status);
+
+const char* describe(Status status);
 
 // Installs handler in place of the routine at target. An indirect jump through a readable
 // pointer (FF 25) at target or at handler is followed, one level. The trampoline is stored
-// in *trampoline before the jump can lead to handler, so a handler never finds its slot
-// empty; on any failure *trampoline is null and the routine is untouched. Other threads are
-// held while the jump is written. Trampolines are never freed; there is no removal.
+// in *trampoline (when not null) before the jump can lead to handler, so a handler never
+// finds its slot empty; on any failure *trampoline is null and the routine is untouched.
+// A routine intercepted already for the same handler gives ok and the same trampoline,
+// without writing anything. Other threads are held while the jump is written. Trampolines
+// are never freed; there is no removal. Any thread may call it.
 Status install(void* target, void* handler, void** trampoline);
 
-const char* describe(Status status);
+struct Request {
+  void* target = nullptr;
+  void* handler = nullptr;
+  void** trampoline = nullptr;  // as install's
+  Status status = Status::ok;   // install's result for this request
+};
+
+// Every request as install does it, in one step: the other threads are held once for all
+// of them, and every trampoline is stored before any jump leads to its handler.
+void installMany(std::span<Request> requests);
+
+// What the kit knows of a routine, found by the target it was asked for or by the routine
+// an indirect jump there led to.
+struct Interception {
+  bool known = false;          // the kit was asked for it
+  Status status = Status::ok;  // the last answer
+  void* handler = nullptr;
+  void* trampoline = nullptr;  // null unless status is ok
+};
+Interception find(const void* routine);
 
 }  // namespace intercept

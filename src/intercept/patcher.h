@@ -1,7 +1,9 @@
 #pragma once
-// Writes the jump over a routine's first 5 bytes while every other thread of the process is
-// held, and moves any thread caught part-way through the moved instructions to the same
-// instruction in the trampoline.
+// Writes jumps over routines while every other thread of the process is held, once for a
+// whole batch, and moves any thread caught part-way through the moved instructions to the
+// same instruction in the trampoline. Windows' in win32/; the host's stand-in in host/ has
+// no threads to hold and writes plain memory.
+#include <cstddef>
 #include <cstdint>
 
 #include "intercept/intercept.h"
@@ -9,8 +11,17 @@
 
 namespace intercept::detail {
 
-Status writeJumpOver(std::uint8_t* routine, const std::uint8_t (&jump)[kJumpBytes],
-                     const TrampolinePlan& plan, std::uint8_t* trampoline);
+struct JumpWrite {
+  std::uint8_t* site = nullptr;  // where the 5 bytes go
+  std::uint8_t jump[kJumpBytes] = {};
+  TrampolinePlan plan;           // what was moved from the site
+  std::uint8_t* trampoline = nullptr;
+  Status status = Status::ok;    // then ok, notWritable or threadsNotHeld
+  std::uint32_t protection = 0;  // the site's own, while it is written
+};
+
+// Writes every jump whose status is ok, holding the other threads once for all of them.
+void writeJumps(JumpWrite* writes, std::size_t count);
 
 // Threads found inside the moved instructions and moved to the trampoline, since start.
 long threadsMoved();

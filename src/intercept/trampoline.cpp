@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "intercept/chain.h"
 #include "intercept/decoder.h"
 
 namespace intercept {
@@ -33,11 +34,13 @@ bool endsStraightLine(Flow flow) {
          flow == Flow::jumpIndirect;
 }
 
-// Whether a relative branch in the straight-line code after the moved bytes lands inside
-// them, past their first byte (which keeps leading to the handler). The scan ends at a
-// return or a jump, at an instruction it cannot decode, or kBranchScanBytes on.
-bool branchesBackIntoMoved(const std::uint8_t* code, std::size_t available, std::size_t movedBytes) {
-  for (std::size_t offset = movedBytes; offset < movedBytes + kBranchScanBytes;) {
+}  // namespace
+
+// The first byte keeps leading to the handler. The scan ends at a return or a jump, at an
+// instruction it cannot decode, or kBranchScanBytes on.
+bool branchesBackInto(const std::uint8_t* code, std::size_t available, std::size_t from,
+                      std::size_t replaced) {
+  for (std::size_t offset = from; offset < from + kBranchScanBytes && offset < available;) {
     Instruction instruction;
     // Also where the readable bytes end: the decoder takes none past them.
     if (!decodeInstruction(code + offset, available - offset, instruction)) return false;
@@ -47,15 +50,13 @@ bool branchesBackIntoMoved(const std::uint8_t* code, std::size_t available, std:
           static_cast<std::uint32_t>(offset + instruction.length) +
           static_cast<std::uint32_t>(relative(code + offset + instruction.relativeOffset,
                                               instruction.relativeSize));
-      if (target != 0 && target < movedBytes) return true;
+      if (target != 0 && target < replaced) return true;
     }
     if (endsStraightLine(instruction.flow)) return false;
     offset += instruction.length;
   }
   return false;
 }
-
-}  // namespace
 
 void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32_t to) {
   jump[0] = 0xE9;
@@ -64,7 +65,7 @@ void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32
 
 Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uint32_t codeAddress,
                        std::uint8_t* out, std::size_t capacity, std::uint32_t outAddress,
-                       TrampolinePlan& plan) {
+                       TrampolinePlan& plan, std::size_t above) {
   plan = TrampolinePlan{};
   Instruction moved[kJumpBytes];
   std::size_t offset = 0;
@@ -75,10 +76,15 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
       return Status::cannotMove;
     }
     switch (instruction.flow) {
-      case Flow::returns:
       case Flow::jumpShort:
       case Flow::jumpNear:
-      case Flow::jumpIndirect: return Status::endsTooSoon;
+      case Flow::jumpIndirect:
+        if (offset == 0 && chains(code, instruction)) {
+          return chainTrampoline(code, available, above, codeAddress, out, capacity, outAddress,
+                                 plan);
+        }
+        return Status::endsTooSoon;
+      case Flow::returns: return Status::endsTooSoon;
       case Flow::loopShort: return Status::cannotMove;
       case Flow::callNear:
       case Flow::callIndirect:
@@ -96,7 +102,7 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
   }
   plan.movedBytes = static_cast<std::uint8_t>(offset);
   if (size + kJumpBytes > capacity) return Status::cannotMove;
-  if (branchesBackIntoMoved(code, available, plan.movedBytes)) return Status::branchedInto;
+  if (branchesBackInto(code, available, plan.movedBytes, plan.movedBytes)) return Status::branchedInto;
 
   std::size_t at = 0;
   std::uint32_t resume = codeAddress + plan.movedBytes;  // where the trampoline's last jump goes
@@ -140,20 +146,6 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
   at += sizeof back;
   plan.size = static_cast<std::uint8_t>(at);
   return Status::ok;
-}
-
-const char* describe(Status status) {
-  switch (status) {
-    case Status::ok: return "installed";
-    case Status::unreadable: return "the code cannot be read";
-    case Status::endsTooSoon: return "a jump or a return begins within the first 5 bytes";
-    case Status::cannotMove: return "an instruction there cannot be moved";
-    case Status::branchedInto: return "a branch further on leads into the bytes that would be moved";
-    case Status::noMemory: return "no executable memory for the trampoline";
-    case Status::notWritable: return "the code cannot be made writable";
-    case Status::threadsNotHeld: return "the other threads could not be held";
-  }
-  return "unknown status";
 }
 
 }  // namespace intercept

@@ -1,6 +1,7 @@
 #pragma once
 // Builds a trampoline: the whole instructions that cover a routine's first 5 bytes, moved
-// and relocated, then a jump back to the first instruction after them. Plain code over
+// and relocated, then a jump back to the first instruction after them; or, for a routine
+// that begins with a jump, a jump to where that one went (chain.h). Plain code over
 // addresses given as numbers, so that it runs and is tested anywhere.
 #include <cstddef>
 #include <cstdint>
@@ -22,19 +23,28 @@ constexpr std::size_t kRoutineBytesRead = kJumpBytes - 1 + 15 + kBranchScanBytes
 constexpr std::size_t kTrampolineCapacity = 64;
 
 struct TrampolinePlan {
-  std::uint8_t movedBytes = 0;    // bytes of the routine whose instructions were moved
+  // Where the jump to the handler is written, from the routine's start: 0, or where the
+  // long jump of a chained routine lies (5 bytes above it in the hot-patch form).
+  std::int16_t siteOffset = 0;
+  std::uint8_t movedBytes = 0;    // bytes from the site whose instructions were moved
   std::uint8_t size = 0;          // bytes of the trampoline
   std::uint8_t instructions = 0;  // moved instructions
-  // Where each moved instruction starts, in the routine and in the trampoline.
+  // Where each moved instruction starts, from the site and in the trampoline.
   std::uint8_t routineOffset[kJumpBytes] = {};
   std::uint8_t trampolineOffset[kJumpBytes] = {};
 };
 
-// code: the routine's bytes, `available` of them readable, lying at codeAddress. out: room
-// for `capacity` bytes, which will lie at outAddress. Writes nothing past out + capacity.
+// code: the routine's bytes, `available` of them readable, lying at codeAddress; `above`
+// bytes before it may be read too (kJumpBytes to see the hot-patch form). out: room for
+// `capacity` bytes, which will lie at outAddress. Writes nothing past out + capacity.
 Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uint32_t codeAddress,
                        std::uint8_t* out, std::size_t capacity, std::uint32_t outAddress,
-                       TrampolinePlan& plan);
+                       TrampolinePlan& plan, std::size_t above = 0);
+
+// Whether a relative branch in the straight-line code from `from` on lands in bytes 1 to
+// replaced - 1, which the jump written over them would cut.
+bool branchesBackInto(const std::uint8_t* code, std::size_t available, std::size_t from,
+                      std::size_t replaced);
 
 // The 5 bytes of a jump from `from` to `to`.
 void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32_t to);

@@ -30,10 +30,14 @@ void installInterceptions() {
   learnSurfaceMethods = [](IDirectDrawSurface* surface) {
     directdraw::learnSurface(surface, directdraw::SurfaceMethods::besidesLocks);
   };
+  platform::InterceptionRequest rows[3];
+  std::size_t count = 0;
   for (const InterceptionPoint& point : kInterceptionTable) {
     // Asked again for each row.
     auto* base = static_cast<std::uint8_t*>(platform::loadedModule("ddraw.dll"));
     if (base == nullptr) continue;
-    platform::installInterception(base + point.offset, point.handler, point.slot);
+    rows[count++] = {base + point.offset, point.handler, point.slot};
   }
+  // The three rows in one step, with the game's other threads held once.
+  platform::installInterceptions(std::span(rows, count));
 }

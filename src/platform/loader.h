@@ -4,6 +4,9 @@ namespace platform {
 // The base of a module already loaded in the process, or null; never loads one.
 void* loadedModule(const char* name);
 
+// The base of the game's own executable.
+void* mainModule();
+
 // A routine that a loaded module exports by name, or null.
 void* exportedRoutine(void* module, const char* name);
 

@@ -17,6 +17,10 @@ struct Export {
 // exports listed; null clears it.
 void setLoadedModule(const char* name, void* base, const Export* exports = nullptr);
 
+// What mainModule gives: null until set.
+void setMainModule(void* base);
+void* mainModuleBase();
+
 using Installer = void (*)(void* target, void* handler, void** slot);
 // installInterception forwards to installer; null restores the default, which installs
 // nothing.

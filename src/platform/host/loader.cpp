@@ -19,6 +19,8 @@ void* loadedModule(const char* name) {
   return moduleBase != nullptr && moduleName == name ? moduleBase : nullptr;
 }
 
+void* mainModule() { return host::mainModuleBase(); }
+
 void* exportedRoutine(void* module, const char* name) {
   if (module == nullptr || module != moduleBase) return nullptr;
   for (const host::Export* e = exports; e != nullptr && e->name != nullptr; ++e) {
@@ -35,6 +37,13 @@ void disableThreadNotifications(void* instance) {
 void pinModule(const void*) {}
 
 namespace host {
+
+namespace {
+void* mainBase = nullptr;
+}  // namespace
+
+void setMainModule(void* base) { mainBase = base; }
+void* mainModuleBase() { return mainBase; }
 
 void setLoadedModule(const char* name, void* base, const Export* moduleExports) {
   moduleName = name != nullptr ? name : "";

@@ -4,9 +4,17 @@
 
 namespace platform {
 
-void installInterception(void* target, void* handler, void** slot) {
-  intercept::install(target, handler, slot);
+bool retryable(InterceptionStatus status) { return intercept::retryable(status); }
+
+InterceptionStatus installInterception(void* target, void* handler, void** slot) {
+  return intercept::install(target, handler, slot);
 }
+
+void installInterceptions(std::span<InterceptionRequest> requests) {
+  intercept::installMany(requests);
+}
+
+Interception interceptionOf(const void* routine) { return intercept::find(routine); }
 
 std::size_t readableBytes(const void* address, std::size_t size) {
   return intercept::detail::readableBytes(address, size);

@@ -6,6 +6,8 @@ namespace platform {
 
 void* loadedModule(const char* name) { return reinterpret_cast<void*>(GetModuleHandleA(name)); }
 
+void* mainModule() { return reinterpret_cast<void*>(GetModuleHandleA(nullptr)); }
+
 void* exportedRoutine(void* module, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }

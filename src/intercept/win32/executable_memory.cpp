@@ -4,15 +4,8 @@
 
 #include <cstring>
 
-#include "intercept/trampoline.h"
-
 namespace intercept::detail {
 namespace {
-
-constexpr std::size_t kBlockBytes = 64 * 1024;  // the system's allocation granularity
-
-std::uint8_t* block = nullptr;
-std::size_t used = kBlockBytes;
 
 bool readableProtection(DWORD protection) {
   if ((protection & (PAGE_GUARD | PAGE_NOACCESS)) != 0) return false;
@@ -22,17 +15,12 @@ bool readableProtection(DWORD protection) {
 
 }  // namespace
 
-std::uint8_t* nextTrampoline() {
-  if (used + kTrampolineCapacity > kBlockBytes) {
-    void* memory = VirtualAlloc(nullptr, kBlockBytes, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ);
-    if (memory == nullptr) return nullptr;
-    block = static_cast<std::uint8_t*>(memory);
-    used = 0;
-  }
-  return block + used;
+std::uint8_t* newExecutableBlock(std::size_t bytes) {
+  return static_cast<std::uint8_t*>(
+      VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
 }
 
-bool commitTrampoline(std::uint8_t* at, const std::uint8_t* bytes, std::size_t size) {
+bool writeCode(std::uint8_t* at, const std::uint8_t* bytes, std::size_t size) {
   DWORD previous = 0;
   // Never without execute: trampolines made earlier on the same page may be running.
   if (!VirtualProtect(at, size, PAGE_EXECUTE_READWRITE, &previous)) return false;
@@ -40,7 +28,6 @@ bool commitTrampoline(std::uint8_t* at, const std::uint8_t* bytes, std::size_t s
   DWORD ignored = 0;
   VirtualProtect(at, size, previous, &ignored);
   FlushInstructionCache(GetCurrentProcess(), at, size);
-  used += kTrampolineCapacity;
   return true;
 }
 

@@ -1,0 +1,44 @@
+#include "intercept/registry.h"
+
+#include <cstdlib>
+
+namespace intercept::detail {
+namespace {
+
+Record* records = nullptr;
+std::size_t count = 0;
+std::size_t room = 0;
+
+}  // namespace
+
+Record* findRecord(const void* address) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Record& record = records[i];
+    if (record.alias ? record.target == address : record.target == address || record.routine == address) {
+      return record.alias ? findRecord(record.routine) : &records[i];
+    }
+  }
+  return nullptr;
+}
+
+bool reserveRecords(std::size_t more) {
+  if (count + more <= room) return true;
+  const std::size_t wanted = (count + more) * 2;
+  void* grown = std::realloc(records, wanted * sizeof(Record));
+  if (grown == nullptr) return false;
+  records = static_cast<Record*>(grown);
+  room = wanted;
+  return true;
+}
+
+Record& addRecord(void* target, void* routine, void* handler) {
+  Record& record = records[count++];
+  record = Record{target, routine, handler, nullptr, Status::ok, false};
+  return record;
+}
+
+void addAlias(void* target, void* routine) {
+  records[count++] = Record{target, routine, nullptr, nullptr, Status::ok, true};
+}
+
+}  // namespace intercept::detail
