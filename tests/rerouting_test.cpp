@@ -107,19 +107,29 @@ const WayCase kWays[] = {
     {"Surface1UsedAsSurface7", "crossed", "DirectDrawCreate"},
 };
 
+// How texlift comes into the game: not at all, loaded by the game after ddraw.dll, or by
+// texlift-launch before the game's own code runs.
+enum class Start { alone, loadedByTheGame, launched };
+
 class ReroutingDirectDrawGame : public GameFolder, public ::testing::WithParamInterface<WayCase> {
  protected:
   // The game's folder as a player has it: the game with the wrapper beside it, which the
   // game's own LoadLibrary finds first.
-  ChildResult play(bool withModule) {
+  ChildResult play(Start start) {
     const std::filesystem::path game = folder_.path() / "texlift_versions_game.exe";
     std::filesystem::copy_file(siblingProgram("texlift_versions_game"), game);
     std::filesystem::copy_file(reroutingDirectDraw(), folder_.path() / "ddraw.dll");
     std::filesystem::create_directories(folder_.path() / "shown");
     const WorkingDirectory inside(folder_.path());
-    const std::filesystem::path module =
-        siblingProgram("texlift_versions_game").parent_path() / "texlift.dll";
-    return runChild(game, {withModule ? module.string() : "-", GetParam().way, "shown"});
+    const std::filesystem::path bin = siblingProgram("texlift_versions_game").parent_path();
+    switch (start) {
+      case Start::alone: return runChild(game, {"-", GetParam().way, "shown"});
+      case Start::loadedByTheGame:
+        return runChild(game, {(bin / "texlift.dll").string(), GetParam().way, "shown"});
+      case Start::launched: break;
+    }
+    return runChild(siblingProgram("texlift-launch"),
+                    {game.string(), "-", GetParam().way, "shown"});
   }
   static void expectTheWrappersObject(const ChildResult& run) {
     EXPECT_NE(run.errors.find("rerouting ddraw.dll: the game's CoCreateInstance leads here\n"),
@@ -130,34 +140,43 @@ class ReroutingDirectDrawGame : public GameFolder, public ::testing::WithParamIn
               std::string::npos)
         << run.errors;
   }
+  // The brick wall replaced, the checkerboard kept, the lettering stretched, the small one
+  // left alone.
+  void expectReplacedKeptAndStretched(Start start) {
+    const Pixels replacement = replacementPixels(42);
+    folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                             keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+    folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+    const ChildResult run = play(start);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    expectTheWrappersObject(run);
+    for (int picture = 0; picture < kPictureCount; ++picture) {
+      const std::string name = "picture " + std::to_string(picture);
+      EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
+      EXPECT_TRUE(has(run, name + " made 1024x1024")) << "the wrapper made it that size\n"
+                                                      << run.output;
+    }
+    EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
+    EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+    EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
+        << "an uncatalogued texture is stretched once over the whole surface";
+    const std::string small = "picture " + std::to_string(kPictureCount);
+    EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
+    EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
+        << "other sizes are left alone";
+  }
 };
 
 TEST_P(ReroutingDirectDrawGame, TexturesAreReplacedKeptAndStretched) {
-  const Pixels replacement = replacementPixels(42);
-  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
-                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
-  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
-  const ChildResult run = play(true);
-  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  expectTheWrappersObject(run);
-  for (int picture = 0; picture < kPictureCount; ++picture) {
-    const std::string name = "picture " + std::to_string(picture);
-    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-    EXPECT_TRUE(has(run, name + " made 1024x1024")) << "the wrapper made it that size\n"
-                                                    << run.output;
-  }
-  EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
-  EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
-  EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
-      << "an uncatalogued texture is stretched once over the whole surface";
-  const std::string small = "picture " + std::to_string(kPictureCount);
-  EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
-  EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
-      << "other sizes are left alone";
+  expectReplacedKeptAndStretched(Start::loadedByTheGame);
+}
+
+TEST_P(ReroutingDirectDrawGame, LaunchedTexturesAreReplacedKeptAndStretched) {
+  expectReplacedKeptAndStretched(Start::launched);
 }
 
 TEST_P(ReroutingDirectDrawGame, WithoutTheModuleNothingChanges) {
-  const ChildResult run = play(false);
+  const ChildResult run = play(Start::alone);
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
   expectTheWrappersObject(run);
   EXPECT_TRUE(has(run, "picture 0 made 256x256")) << run.output;
