@@ -39,7 +39,7 @@ HMODULE ownerOf(const void* address) {
 const void* tableOf(const void* object) { return *static_cast<const void* const*>(object); }
 
 // The wrapper's ways are what make it hard for texlift; unless it has them all, the games
-// below show nothing.
+// below prove nothing of texlift.
 TEST(ReroutingDirectDraw, HasTheWaysOfTheWrapper) {
   const HMODULE ddraw = LoadLibraryA(reroutingDirectDraw().string().c_str());
   ASSERT_NE(ddraw, nullptr) << reroutingDirectDraw();
