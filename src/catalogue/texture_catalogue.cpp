@@ -49,10 +49,10 @@ void TextureCatalogue::indexEntries() {
 // Appends the file's entries; false when they would not fit 32-bit offsets.
 bool TextureCatalogue::appendFile(std::FILE* file) {
   CatalogueLineReader reader(file);
-  CatalogueLine line;
+  CatalogueLine scratch;
+  const char* line;
   CatalogueLineParts parts;
-  while (reader.next(line)) {
-    if (splitCatalogueLine(line, parts) != CatalogueLineKind::entry) continue;
+  while (reader.nextEntry(scratch, line, parts)) {
     // The key, then the file name from where it goes on past the key (it may start inside).
     const std::size_t keyEnd = parts.keyStart + parts.keyLength;
     const std::size_t rest = std::max(keyEnd, parts.nameStart);
@@ -63,8 +63,8 @@ bool TextureCatalogue::appendFile(std::FILE* file) {
     starts_.push_back(start);
     record[0] = static_cast<char>(parts.keyLength);
     record[1] = static_cast<char>(std::min(parts.nameStart, keyEnd) - parts.keyStart);
-    std::memcpy(record + kRecordHead, line.text + parts.keyStart, parts.keyLength);
-    std::memcpy(record + kRecordHead + parts.keyLength, line.text + rest, parts.end - rest);
+    std::memcpy(record + kRecordHead, line + parts.keyStart, parts.keyLength);
+    std::memcpy(record + kRecordHead + parts.keyLength, line + rest, parts.end - rest);
     record[kRecordHead + stored] = '\0';
   }
   return true;
