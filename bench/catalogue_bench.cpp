@@ -37,12 +37,16 @@ std::string catalogueFile(std::int64_t entries) {
   return path.string();
 }
 
-// Loading, against its floor: one read of the whole file into memory already touched and
-// one pass over its bytes, finding every line end, with no rule applied and nothing kept.
-void CatalogueLoad(benchmark::State& state) {
+// Loading, against its floor: one read of the whole file into memory fresh from the system,
+// as a load into an empty catalogue must obtain memory for what it keeps, and one pass over
+// the bytes, finding every line end, with no rule applied and nothing else kept. With
+// `touched`, the floor reads into memory touched before instead: the read and the pass
+// alone, without the price of new memory that every first load pays.
+void loadAgainstFloor(benchmark::State& state, bool touched) {
   const std::string path = catalogueFile(state.range(0));
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  std::vector<char> bytes(size, 1);
+  std::vector<char> kept(touched ? size : 0, 1);
+  char* bytes = kept.data();
   double bytesPerEntry = 0;
   // Made and dropped outside the time: the module loads into an empty catalogue once.
   std::optional<TextureCatalogue> catalogue;
@@ -54,15 +58,23 @@ void CatalogueLoad(benchmark::State& state) {
         bytesPerEntry = static_cast<double>(catalogue->memoryBytes()) / static_cast<double>(catalogue->size());
       },
       [&] {
-        benchmark::DoNotOptimize(readFloor(path.c_str(), 0, bytes.data(), size));
-        benchmark::DoNotOptimize(countLineEnds(bytes.data(), size));
+        if (!touched) bytes = static_cast<char*>(freshMemory(size));
+        benchmark::DoNotOptimize(readFloor(path.c_str(), 0, bytes, size));
+        benchmark::DoNotOptimize(countLineEnds(bytes, size));
       },
-      [&] { catalogue.emplace(); });
+      [&] {
+        catalogue.emplace();
+        if (!touched) releaseFresh(bytes, size);
+      });
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["bytes/entry"] = bytesPerEntry;
 }
 
+void CatalogueLoad(benchmark::State& state) { loadAgainstFloor(state, false); }
+void CatalogueLoadAgainstTouched(benchmark::State& state) { loadAgainstFloor(state, true); }
+
 BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueLoadAgainstTouched)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Loaded {
   TextureCatalogue catalogue;

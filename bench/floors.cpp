@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -115,6 +116,25 @@ std::size_t readFloor(const char* path, std::uint32_t at, void* destination, std
   const ssize_t read = pread(file, destination, bytes, at);
   close(file);
   return read < 0 ? 0 : static_cast<std::size_t>(read);
+#endif
+}
+
+void* freshMemory(std::size_t bytes) {
+#if defined(_WIN32)
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+#endif
+}
+
+void releaseFresh(void* memory, std::size_t bytes) {
+  if (memory == nullptr) return;
+#if defined(_WIN32)
+  (void)bytes;
+  VirtualFree(memory, 0, MEM_RELEASE);
+#else
+  munmap(memory, bytes);
 #endif
 }
 

@@ -23,6 +23,11 @@ std::size_t readFloor(const char* path, std::uint32_t at, void* destination, std
 // the fastest plain enlargement, written apart from the module's.
 void enlargeFloor(void* pixels);
 
+// Memory straight from the system, none of its pages touched yet: what a load must obtain
+// for what it keeps. Null when there is none; give it back with releaseFresh.
+void* freshMemory(std::size_t bytes);
+void releaseFresh(void* memory, std::size_t bytes);
+
 // The line ends among the bytes: one pass, nothing kept.
 std::size_t countLineEnds(const char* bytes, std::size_t size);
 
