@@ -26,7 +26,9 @@ std::uint32_t hashCatalogueKey(std::string_view key) noexcept {
   }
   if (at < key.size()) {
     std::uint32_t piece = 0;
-    std::memcpy(&piece, key.data() + at, key.size() - at);
+    for (std::size_t byte = at; byte < key.size(); ++byte) {
+      piece |= std::uint32_t{static_cast<unsigned char>(key[byte])} << (8 * (byte - at));
+    }
     hash = mix(hash ^ piece, 0x85EBCA6Bu);
   }
   return mix(hash ^ static_cast<std::uint32_t>(key.size()), 0xC2B2AE35u);

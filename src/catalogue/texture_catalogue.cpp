@@ -16,6 +16,13 @@ struct FileCloser {
 
 constexpr std::size_t kRecordHead = 2;  // the key's length, where the file name starts
 
+// A key or a file name, a word at a time: calling the Windows runtime's memcpy costs more
+// than copying the twenty-odd bytes of a typical one.
+void copyText(char* to, const char* from, std::size_t bytes) {
+  for (; bytes >= 4; bytes -= 4, to += 4, from += 4) std::memcpy(to, from, 4);
+  for (; bytes > 0; --bytes) *to++ = *from++;
+}
+
 }  // namespace
 
 bool TextureCatalogue::load(const char* path) {
@@ -63,8 +70,8 @@ bool TextureCatalogue::appendFile(std::FILE* file) {
     starts_.push_back(start);
     record[0] = static_cast<char>(parts.keyLength);
     record[1] = static_cast<char>(std::min(parts.nameStart, keyEnd) - parts.keyStart);
-    std::memcpy(record + kRecordHead, line + parts.keyStart, parts.keyLength);
-    std::memcpy(record + kRecordHead + parts.keyLength, line + rest, parts.end - rest);
+    copyText(record + kRecordHead, line + parts.keyStart, parts.keyLength);
+    copyText(record + kRecordHead + parts.keyLength, line + rest, parts.end - rest);
     record[kRecordHead + stored] = '\0';
   }
   return true;
