@@ -54,8 +54,10 @@ void widenRow(const unsigned char* source, unsigned char* destination) {
     std::memcpy(&two, source + x, sizeof two);
     const std::uint32_t left = (two & 0xFFFFu) | (two << 16);
     const std::uint32_t right = (two >> 16) | (two & 0xFFFF0000u);
-    const std::uint32_t out[4] = {left, left, right, right};
-    std::memcpy(destination + 4 * x, out, sizeof out);
+    std::memcpy(destination + 4 * x, &left, sizeof left);
+    std::memcpy(destination + 4 * x + 4, &left, sizeof left);
+    std::memcpy(destination + 4 * x + 8, &right, sizeof right);
+    std::memcpy(destination + 4 * x + 12, &right, sizeof right);
   }
 #endif
 }
@@ -96,6 +98,33 @@ std::uint32_t registerChain(std::uint32_t h, std::uint32_t w, std::int32_t steps
       : [h] "+r"(h), [n] "+r"(steps), [a] "=&r"(a), [b] "=&r"(b)
       : [w] "r"(w)
       : "cc");
+  return h;
+}
+
+std::uint32_t memoryChain(const void* words, std::int32_t steps) {
+  if (steps <= 0 || steps % 4 != 0) return 0;
+  const auto* word = static_cast<const std::uint32_t*>(words);
+  const std::uint32_t* const end = word + steps;
+  std::uint32_t h = 0;
+  std::uint32_t a, b;
+  asm volatile(
+      "1:\n\t"
+      ".irp at, 0, 4, 8, 12\n\t"
+      "mov %[h], %[a]\n\t"
+      "mov %[h], %[b]\n\t"
+      "shr $29, %[a]\n\t"
+      "shr $17, %[b]\n\t"
+      "add \\at(%[word]), %[a]\n\t"
+      "shl $3, %[h]\n\t"
+      "add %[b], %[a]\n\t"
+      "xor %[a], %[h]\n\t"
+      ".endr\n\t"
+      "add $16, %[word]\n\t"
+      "cmp %[end], %[word]\n\t"
+      "jne 1b"
+      : [h] "+r"(h), [word] "+r"(word), [a] "=&r"(a), [b] "=&r"(b)
+      : [end] "r"(end)
+      : "cc", "memory");
   return h;
 }
 

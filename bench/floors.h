@@ -14,6 +14,11 @@ double secondsPerCycle();
 // in place of the word read from memory: the dependent chain no fingerprint can beat.
 std::uint32_t registerChain(std::uint32_t h, std::uint32_t w, std::int32_t steps);
 
+// The same chain over `steps` words read from memory (steps a multiple of 4, at least 4),
+// each step taking the next word: what a fingerprint costs at the least, reads included,
+// and like it, the words brought into the cache on the way.
+std::uint32_t memoryChain(const void* words, std::int32_t steps);
+
 // Reads `bytes` from byte `at` of the file at path into destination with the system's own
 // calls, one open, one read and one close (CreateFile, ReadFile; open, pread), with no
 // runtime library in between. The bytes read, or 0.

@@ -1,6 +1,7 @@
 // What an unlock costs on each road, beside the least that road could cost, timed by turns:
-// a replaced texture against the fingerprint's chain and one system read of 2 MiB; a
-// stretched one against the chain and the fastest plain enlargement (floors.h). The test
+// a replaced texture against the fingerprint's chain over the surface's words and one
+// system read of 2 MiB; a stretched one against the chain and the fastest plain
+// enlargement (floors.h). The test
 // double's own work (its 2 MiB snapshot when a device context comes back) is kept out of the
 // figures that are compared: the GDI road is timed on the device context itself.
 #include <benchmark/benchmark.h>
@@ -80,7 +81,7 @@ struct Game {
 class FloorSurface {
  public:
   explicit FloorSurface(const unsigned char* like)
-      : memory_(kTextureBytes + kPage),
+      : memory_(kTextureBytes + 2 * kPage),
         pixels_(memory_.data() + (kPage - reinterpret_cast<std::uintptr_t>(memory_.data()) % kPage) % kPage +
                 reinterpret_cast<std::uintptr_t>(like) % kPage) {
     std::memcpy(pixels_, like, kTextureBytes);
@@ -98,11 +99,7 @@ void lockAndUnlock(DoubleSurface& surface) {
   benchmark::DoNotOptimize(onUnlock(surface.surface(), nullptr));
 }
 
-std::uint32_t chain(const unsigned char* pixels) {
-  std::uint32_t words[2];
-  std::memcpy(words, pixels, sizeof words);
-  return registerChain(words[0], words[1], kFingerprintChainSteps);
-}
+std::uint32_t chain(const unsigned char* pixels) { return memoryChain(pixels, kFingerprintChainSteps); }
 
 void UnlockPassThrough(benchmark::State& state) {
   Game game(false);
