@@ -1,21 +1,20 @@
-// The catalogue: loading against a loader that only reads, splits and keeps the lines, and
-// lookups against a first-wins std::unordered_map, from 10 entries to a million. The files
-// are written as a pack author's are: CR LF line ends and comments between the entries.
+// The catalogue: loading against one read and one pass over the file's bytes, lookups against
+// a first-wins std::unordered_map, from 10 entries to a million. The files are written as a
+// pack author's are: CR LF line ends and comments between the entries.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/catalogue_reader.h"
 #include "catalogue/texture_catalogue.h"
+#include "floors.h"
 #include "replace/fingerprint.h"
 
 namespace {
@@ -38,42 +37,44 @@ std::string catalogueFile(std::int64_t entries) {
   return path.string();
 }
 
-void CatalogueLoad(benchmark::State& state) {
+// Loading, against its floor: one read of the whole file into memory fresh from the system,
+// as a load into an empty catalogue must obtain memory for what it keeps, and one pass over
+// the bytes, finding every line end, with no rule applied and nothing else kept. With
+// `touched`, the floor reads into memory touched before instead: the read and the pass
+// alone, without the price of new memory that every first load pays.
+void loadAgainstFloor(benchmark::State& state, bool touched) {
   const std::string path = catalogueFile(state.range(0));
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  std::vector<char> kept(touched ? size : 0, 1);
+  char* bytes = kept.data();
   double bytesPerEntry = 0;
-  for (auto _ : state) {
-    TextureCatalogue catalogue;
-    benchmark::DoNotOptimize(catalogue.load(path.c_str()));
-    bytesPerEntry = static_cast<double>(catalogue.memoryBytes()) / static_cast<double>(catalogue.size());
-  }
+  // Made and dropped outside the time: the module loads into an empty catalogue once.
+  std::optional<TextureCatalogue> catalogue;
+  catalogue.emplace();
+  againstFloor(
+      state, 1e-3, "floor_ms",
+      [&] {
+        benchmark::DoNotOptimize(catalogue->load(path.c_str()));
+        bytesPerEntry = static_cast<double>(catalogue->memoryBytes()) / static_cast<double>(catalogue->size());
+      },
+      [&] {
+        if (!touched) bytes = static_cast<char*>(freshMemory(size));
+        benchmark::DoNotOptimize(readFloor(path.c_str(), 0, bytes, size));
+        benchmark::DoNotOptimize(countLineEnds(bytes, size));
+      },
+      [&] {
+        catalogue.emplace();
+        if (!touched) releaseFresh(bytes, size);
+      });
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["bytes/entry"] = bytesPerEntry;
 }
 
-// The floor: the same file read in the same blocks into room set aside for all of it, and
-// every line end found, with no rule applied.
-void CatalogueLoadFloor(benchmark::State& state) {
-  const std::string path = catalogueFile(state.range(0));
-  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  for (auto _ : state) {
-    std::unique_ptr<char[]> kept(new char[size]);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::size_t used = 0;
-    std::size_t read;
-    std::size_t lines = 0;
-    while ((read = std::fread(kept.get() + used, 1, std::min(kCatalogueBlockBytes, size - used), file)) > 0) {
-      for (std::size_t i = used; i < used + read; ++i) lines += kept[i] == '\n';
-      used += read;
-    }
-    std::fclose(file);
-    benchmark::DoNotOptimize(kept.get());
-    benchmark::DoNotOptimize(lines);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void CatalogueLoad(benchmark::State& state) { loadAgainstFloor(state, false); }
+void CatalogueLoadAgainstTouched(benchmark::State& state) { loadAgainstFloor(state, true); }
 
-BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CatalogueLoadFloor)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueLoadAgainstTouched)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Loaded {
   TextureCatalogue catalogue;

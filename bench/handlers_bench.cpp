@@ -1,17 +1,19 @@
-// What an unlock costs on each path, beside the least that path could cost: a replaced
-// texture against the fingerprint, reading the file and copying 2 MiB; a stretched one
-// against the fingerprint and the enlargement. The test double's own work (its 2 MiB
-// snapshot when a device context comes back) is kept out of the figures that are compared:
-// the GDI road is timed on the device context itself.
+// What an unlock costs on each road, beside the least that road could cost, timed by turns:
+// a replaced texture against the fingerprint's chain over the surface's words and one
+// system read of 2 MiB; a stretched one against the chain and the fastest plain
+// enlargement (floors.h). The test
+// double's own work (its 2 MiB snapshot when a device context comes back) is kept out of the
+// figures that are compared: the GDI road is timed on the device context itself.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ddraw_double.h"
+#include "floors.h"
 #include "module/texture_state.h"
 #include "platform/gdi.h"
 #include "replace/fingerprint.h"
@@ -74,6 +76,31 @@ struct Game {
   }
 };
 
+// A floor's own surface: 2 MiB of memory already touched, at the same offset within its page
+// as the game's surface, holding the same picture.
+class FloorSurface {
+ public:
+  explicit FloorSurface(const unsigned char* like)
+      : memory_(kTextureBytes + 2 * kPage),
+        pixels_(memory_.data() + (kPage - reinterpret_cast<std::uintptr_t>(memory_.data()) % kPage) % kPage +
+                reinterpret_cast<std::uintptr_t>(like) % kPage) {
+    std::memcpy(pixels_, like, kTextureBytes);
+  }
+  unsigned char* pixels() { return pixels_; }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  std::vector<unsigned char> memory_;
+  unsigned char* pixels_;
+};
+
+void lockAndUnlock(DoubleSurface& surface) {
+  Game::lock(surface);
+  benchmark::DoNotOptimize(onUnlock(surface.surface(), nullptr));
+}
+
+std::uint32_t chain(const unsigned char* pixels) { return memoryChain(pixels, kFingerprintChainSteps); }
+
 void UnlockPassThrough(benchmark::State& state) {
   Game game(false);
   for (auto _ : state) benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
@@ -87,96 +114,103 @@ void RegistrySearch(benchmark::State& state) {
   }
 }
 
-void LockUnlockMiss(benchmark::State& state) {
+// The stretched road, lock and unlock of a texture that is not catalogued (16-bit rows 2,048
+// bytes apart), against the fingerprint's chain and the fastest plain enlargement.
+void UnlockStretched(benchmark::State& state) {
   Game game(false);
-  for (auto _ : state) {
-    Game::lock(game.surface);
-    benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
-  }
+  FloorSurface floor(game.surface.pixels());
+  againstFloor(
+      state, 1e-6, "floor_us", [&] { lockAndUnlock(game.surface); },
+      [&] {
+        benchmark::DoNotOptimize(chain(floor.pixels()));
+        enlargeFloor(floor.pixels());
+        benchmark::ClobberMemory();
+      });
 }
 
-// The stretched road as the handler takes it for a 16-bit lock with rows 2,048 bytes apart.
-void FingerprintAndEnlarge(benchmark::State& state) {
+// The module's enlargement alone, against the floor's, which must give the same pixels.
+void Enlarge(benchmark::State& state) {
   Game game(false);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
-    enlargeCorner(game.surface.pixels());
-    benchmark::ClobberMemory();
+  FloorSurface floor(game.surface.pixels());
+  enlargeCorner(game.surface.pixels());
+  enlargeFloor(floor.pixels());
+  if (std::memcmp(game.surface.pixels(), floor.pixels(), kTextureBytes) != 0) {
+    state.SkipWithError("the floor's enlargement gives other pixels");
+    return;
   }
+  againstFloor(
+      state, 1e-6, "floor_us",
+      [&] {
+        enlargeCorner(game.surface.pixels());
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        enlargeFloor(floor.pixels());
+        benchmark::ClobberMemory();
+      });
 }
 
 // The GDI road for every other lock: the fingerprint and StretchBlt on the surface's device
-// context, without the double's snapshot in ReleaseDC.
+// context, without the double's snapshot in ReleaseDC, against the same floor.
 void FingerprintAndGdiStretch(benchmark::State& state) {
   Game game(false);
+  FloorSurface floor(game.surface.pixels());
   HDC dc = nullptr;
   game.surface.getDC(&dc);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
-    benchmark::DoNotOptimize(platform::stretchBlt(dc, 0, 0, kTextureSide, kTextureSide, dc, 0,
-                                                  0, kSourceSide, kSourceSide, SRCCOPY));
-    benchmark::ClobberMemory();
-  }
+  againstFloor(
+      state, 1e-6, "floor_us",
+      [&] {
+        benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
+        benchmark::DoNotOptimize(platform::stretchBlt(dc, 0, 0, kTextureSide, kTextureSide, dc, 0,
+                                                      0, kSourceSide, kSourceSide, SRCCOPY));
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        benchmark::DoNotOptimize(chain(floor.pixels()));
+        enlargeFloor(floor.pixels());
+        benchmark::ClobberMemory();
+      });
 }
 
-// The enlargement alone, against writing 2 MiB at all.
-void EnlargeCorner(benchmark::State& state) {
-  std::vector<unsigned char> surface(kTextureBytes, 1);
-  for (auto _ : state) {
-    enlargeCorner(surface.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void Write2MiB(benchmark::State& state) {
-  std::vector<unsigned char> surface(kTextureBytes, 1);
-  unsigned char value = 0;
-  for (auto _ : state) {
-    std::memset(surface.data(), ++value, surface.size());
-    benchmark::ClobberMemory();
-  }
-}
-
-void LockUnlockHit(benchmark::State& state) {
+// The replaced road, lock and unlock of a catalogued texture, against the fingerprint's chain
+// and one system read of the file's 2 MiB of pixels into the floor's surface.
+void UnlockReplaced(benchmark::State& state) {
   Game game(true);
-  for (auto _ : state) {
-    Game::lock(game.surface);
-    benchmark::DoNotOptimize(onUnlock(game.surface.surface(), nullptr));
-  }
+  FloorSurface floor(game.surface.pixels());
+  againstFloor(
+      state, 1e-6, "floor_us", [&] { lockAndUnlock(game.surface); },
+      [&] {
+        benchmark::DoNotOptimize(chain(floor.pixels()));
+        benchmark::DoNotOptimize(
+            readFloor("textures/same.bmp", kTexturePixelOffset, floor.pixels(), kTextureBytes));
+        benchmark::ClobberMemory();
+      });
 }
 
-void FingerprintReadAndCopy(benchmark::State& state) {
+// The module's reader alone, against the same read.
+void LoadReplacement(benchmark::State& state) {
   Game game(true);
-  std::vector<unsigned char> file(kTextureFileBytes);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
-    std::FILE* in = std::fopen("textures/same.bmp", "rb");
-    benchmark::DoNotOptimize(std::fread(file.data(), 1, file.size(), in));
-    std::fclose(in);
-    std::memcpy(game.surface.pixels(), file.data() + kTexturePixelOffset, kTextureBytes);
-    benchmark::ClobberMemory();
-  }
-}
-
-// The replaced road once the reader's own open stands in for the handler's probe.
-void FingerprintAndLoad(benchmark::State& state) {
-  Game game(true);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(textureFingerprint(game.surface.pixels(), kTextureBytes));
-    benchmark::DoNotOptimize(loadReplacementTexture("textures\\same.bmp", game.surface.pixels()));
-  }
+  FloorSurface floor(game.surface.pixels());
+  againstFloor(
+      state, 1e-6, "floor_us",
+      [&] {
+        benchmark::DoNotOptimize(loadReplacementTexture("textures\\same.bmp", game.surface.pixels()));
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        benchmark::DoNotOptimize(
+            readFloor("textures/same.bmp", kTexturePixelOffset, floor.pixels(), kTextureBytes));
+        benchmark::ClobberMemory();
+      });
 }
 
 BENCHMARK(UnlockPassThrough);
 BENCHMARK(RegistrySearch);
-BENCHMARK(LockUnlockMiss)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FingerprintAndEnlarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FingerprintAndGdiStretch)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EnlargeCorner)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Write2MiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LockUnlockHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FingerprintAndLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FingerprintReadAndCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnlockStretched)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Enlarge)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FingerprintAndGdiStretch)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnlockReplaced)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadReplacement)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

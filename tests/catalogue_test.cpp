@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -160,6 +162,44 @@ TEST_P(CatalogueReading, GivesTheEntriesInFileOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueReading, ::testing::ValuesIn(kReadingCases),
                          testing_support::CaseName());
+
+// The entries the plain line reader gives, one line at a time, each line copied and split.
+Entries entriesLineByLine(const std::string& file) {
+  ScratchFolder folder;
+  std::FILE* stream = std::fopen(folder.write("config.cfg", file).string().c_str(), "rb");
+  Entries entries;
+  CatalogueLineReader reader(stream);
+  CatalogueLine line;
+  CatalogueEntry entry;
+  while (reader.next(line)) {
+    if (parseCatalogueLine(line, entry) == CatalogueLineKind::entry) entries.emplace_back(entry.key, entry.fileName);
+  }
+  std::fclose(stream);
+  return entries;
+}
+
+// Lines of every kind the rules tell apart, some near 259 characters, strewn so that they
+// end, begin and break at the reader's block ends: the load, which reads most lines in
+// place, gives what the plain reader gives.
+TEST(CatalogueReading, InPlaceAgreesWithTheLineReaderOverRandomFiles) {
+  std::mt19937 random(20261225);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string pieces[] = {"k", "1f3a09c2", " ", "=", " = ", "a.bmp", ";", "#", "\t", "\r",
+                                "\n", "\r\n", std::string(1, '\0'), "\v", "\f", "\xEF\xBB\xBF", "x=y"};
+  for (int file = 0; file < 40; ++file) {
+    SCOPED_TRACE("file " + std::to_string(file));
+    std::string text = commentsUpTo(kCatalogueBlockBytes - 300 - below(200));
+    while (text.size() < 2 * kCatalogueBlockBytes + 600) {
+      switch (below(6)) {
+        case 0: text += std::string(250 + below(12), 'n') + (below(2) ? "\n" : "\r\n"); break;
+        case 1: text += "k = " + std::string(below(300), 'm') + "\r\n"; break;
+        default: text += pieces[below(std::size(pieces))];
+      }
+    }
+    if (below(4) == 0) text += "\x1A" "z = after.bmp\n";
+    EXPECT_EQ(entriesOf(loaded(text)), entriesLineByLine(text));
+  }
+}
 
 TEST(CatalogueEntries, AreZeroBehindTheirTerminators) {
   const TextureCatalogue catalogue = loaded("abcdefghijklmnopqrstuvwxy = long.bmp\nk = a\n");

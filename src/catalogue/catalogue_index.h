@@ -3,6 +3,7 @@
 // addressing over 32-bit slots, each holding an entry's number plus one in its low bits and
 // more bits of its key's hash above them, so that most slots of other keys are passed over
 // without looking at their keys. A lookup allocates nothing.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -44,36 +45,55 @@ class CatalogueIndex {
     return static_cast<std::uint32_t>(std::uint64_t{hash} << entryBits_);
   }
   std::uint32_t tagMask() const { return tagOf(~0u); }
+
+  // Starts bringing the home slots of these hashes into the cache, waiting for none.
+  void askFor(const std::uint32_t* hashes, std::uint32_t count) const {
+#if defined(__SSE__) || defined(__x86_64__)
+    for (std::uint32_t i = 0; i < count; ++i) __builtin_prefetch(&slots_[home(hashes[i])]);
+#else
+    // Below SSE there is no prefetch instruction: loads that no branch waits for, all under
+    // way at once, do the same.
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum += slots_[home(hashes[i])];
+    asm volatile("" : : "r"(sum));
+#endif
+  }
 };
 
 template <class KeyOf>
 void CatalogueIndex::build(std::uint32_t count, KeyOf keyOf) {
-  // At most three slots in four taken, and always one free, which ends every search.
-  // No more than 2^30 entries fit the catalogue's 32-bit offsets, so this cannot overflow.
-  const std::uint32_t slotCount = count == 0 ? 0 : count + count / 3 + 1;
+  // At most half the slots taken, so that a search seldom goes past the slot beside its
+  // own, and always one free, which ends every search. No more than 2^30 entries fit the
+  // catalogue's 32-bit offsets, so this cannot overflow.
+  const std::uint32_t slotCount = count == 0 ? 0 : 2 * count + 1;
   slots_.reset(slotCount == 0 ? nullptr : new std::uint32_t[slotCount]());
   slotCount_ = slotCount;
   entryBits_ = static_cast<unsigned>(std::bit_width(count));
-  // A large table is far from the cache: each entry's slot is asked for a few entries before
-  // it is needed. Entries still go in in file order, so the first of a key wins.
-  constexpr std::uint32_t kAhead = 8;
-  std::uint32_t hashes[kAhead];
-  for (std::uint32_t next = 0; next < count + kAhead; ++next) {
-    std::uint32_t& hash = hashes[next % kAhead];
-    if (next >= kAhead) insert(next - kAhead, hash, keyOf);
-    if (next < count) {
-      hash = hashCatalogueKey(keyOf(next));
-      __builtin_prefetch(&slots_[home(hash)]);
+  // A large table is far from the cache: the slots of a batch of entries are asked for all
+  // at once, while the batch before goes in. Entries still go in in file order, so the
+  // first of a key wins.
+  constexpr std::uint32_t kBatch = 32;
+  std::uint32_t hashes[2][kBatch];
+  for (std::uint32_t first = 0; first < count + kBatch; first += kBatch) {
+    std::uint32_t* const asked = hashes[first / kBatch % 2];
+    for (std::uint32_t entry = first; entry < first + kBatch && entry < count; ++entry) {
+      asked[entry - first] = hashCatalogueKey(keyOf(entry));
+    }
+    askFor(asked, first < count ? std::min(kBatch, count - first) : 0);
+    if (first == 0) continue;
+    const std::uint32_t* const ready = hashes[(first / kBatch + 1) % 2];
+    for (std::uint32_t entry = first - kBatch; entry < first && entry < count; ++entry) {
+      insert(entry, ready[entry - (first - kBatch)], keyOf);
     }
   }
 }
 
 template <class KeyOf>
 void CatalogueIndex::insert(std::uint32_t entry, std::uint32_t hash, KeyOf keyOf) {
-  const std::string_view key = keyOf(entry);
   std::size_t at = home(hash);
   for (; slots_[at] != 0; at = after(at)) {
-    if ((slots_[at] & tagMask()) == tagOf(hash) && keyOf((slots_[at] & ~tagMask()) - 1) == key) {
+    // The keys themselves only when the tags agree: most entries never read theirs here.
+    if ((slots_[at] & tagMask()) == tagOf(hash) && keyOf((slots_[at] & ~tagMask()) - 1) == keyOf(entry)) {
       return;  // an earlier entry has this key
     }
   }

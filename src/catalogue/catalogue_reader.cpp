@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_reader.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,34 @@ std::size_t findEquals(const char* text, std::size_t end) {
     if (text[at] == '=') break;
     ++at;
   }
+  return at;
+}
+
+// The high bit of each byte of the word that is below limit (at most 0x80), and perhaps of
+// bytes above such a byte: the lowest one marked is always the first below limit.
+Word bytesBelow(Word word, unsigned limit) { return (word - kOnes * limit) & ~word & kOnes * 0x80; }
+
+// The first byte from `from` up to end that is below limit, or end.
+std::size_t firstBelow(const unsigned char* bytes, std::size_t from, std::size_t end, unsigned limit) {
+  std::size_t at = from;
+  for (; end - at >= sizeof(Word); at += sizeof(Word)) {
+    if (const Word marks = bytesBelow(load(bytes + at), limit); marks != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (at < end && bytes[at] >= limit) ++at;
+  return at;
+}
+
+// The first byte c from `from` up to end, or end.
+std::size_t firstOf(const unsigned char* bytes, std::size_t from, std::size_t end, unsigned char c) {
+  std::size_t at = from;
+  for (; end - at >= sizeof(Word); at += sizeof(Word)) {
+    if (const Word marks = bytesBelow(load(bytes + at) ^ (kOnes * c), 1); marks != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (at < end && bytes[at] != c) ++at;
   return at;
 }
 
@@ -110,6 +139,41 @@ bool CatalogueLineReader::next(CatalogueLine& line) {
   midLine_ = line.text[length - 1] != '\n';
   if (!midLine_) ++lineNumber_;
   return true;
+}
+
+bool CatalogueLineReader::nextEntry(CatalogueLine& scratch, const char*& text,
+                                    CatalogueLineParts& parts) {
+  for (;;) {
+    // In place: a line of bytes from 0x1B up that ends within the block with LF or CR LF.
+    // Text mode changes nothing in it but that CR; it holds no NUL, and its only white space
+    // is the space. (One of 259 characters and its LF reads the same as next() reads it:
+    // the 259 as a line, then the LF as an empty one.) The rest of a longer line, too, is
+    // read by the same rules as a line of its own.
+    const std::size_t left = filled_ - position_;
+    const unsigned char* line = buffer_ + position_;
+    const std::size_t end = firstBelow(line, 0, left < kCatalogueLineChars ? left : kCatalogueLineChars, kCtrlZ + 1);
+    std::size_t after = 0;  // the raw bytes of the line and its end
+    if (end < left && line[end] == '\n') after = end + 1;
+    if (end + 1 < left && line[end] == '\r' && line[end + 1] == '\n') after = end + 2;
+    if (after == 0) {
+      // Anything else, the way next() reads it.
+      if (!next(scratch)) return false;
+      if (splitCatalogueLine(scratch, parts) != CatalogueLineKind::entry) continue;
+      text = scratch.text;
+      return true;
+    }
+    position_ += after;
+    if (end == 0 || line[0] == ';' || line[0] == ' ') continue;
+    const std::size_t equalsSign = firstOf(line, 0, end, '=');
+    if (equalsSign == end) continue;
+    // The key starts the line, which begins with no white space.
+    const std::size_t keyEnd = firstOf(line, 0, end < kKeyChars ? end : kKeyChars, ' ');
+    std::size_t name = equalsSign + 1;
+    while (name < end && line[name] == ' ') ++name;
+    parts = {0, keyEnd, name, end};
+    text = reinterpret_cast<const char*>(line);
+    return true;
+  }
 }
 
 CatalogueLineKind splitCatalogueLine(const CatalogueLine& line, CatalogueLineParts& parts) {

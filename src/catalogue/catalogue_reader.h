@@ -12,7 +12,16 @@
 
 constexpr std::size_t kCatalogueLineChars = 259;
 // The file is read in blocks of this size.
-constexpr std::size_t kCatalogueBlockBytes = 32768;
+constexpr std::size_t kCatalogueBlockBytes = 65536;
+
+// Where a data line's key and file name lie in its text. The key is the first keyLength
+// characters from keyStart; the file name runs from nameStart to end.
+struct CatalogueLineParts {
+  std::size_t keyStart;
+  std::size_t keyLength;
+  std::size_t nameStart;
+  std::size_t end;
+};
 
 struct CatalogueLine {
   char text[kCatalogueLineChars + 1];  // what was read, NUL-terminated
@@ -31,6 +40,14 @@ class CatalogueLineReader {
   // The next line; false when not a single character is left.
   bool next(CatalogueLine& line);
 
+  // The next line that makes an entry, split as splitCatalogueLine splits it, the lines
+  // between passed over: parts index text, which is the line's own bytes in the block when
+  // the line lies whole in it with nothing for text mode to change but a CR LF at its end,
+  // and scratch.text otherwise. False when no line is left. The same lines as next() gives,
+  // most of them never copied: the module's load. It keeps no line numbers: a reader that
+  // has given entries gives next() lines without their right numbers.
+  bool nextEntry(CatalogueLine& scratch, const char*& text, CatalogueLineParts& parts);
+
  private:
   bool refill();
 
@@ -47,15 +64,6 @@ enum class CatalogueLineKind {
   skipped,         // begins with a semicolon, a space or LF
   entry,           // a data line: entry filled in
   noEqualsSign,    // a data line without an equals sign: no file name, no entry
-};
-
-// Where a data line's key and file name lie in its text. The key is the first keyLength
-// characters from keyStart; the file name runs from nameStart to end.
-struct CatalogueLineParts {
-  std::size_t keyStart;
-  std::size_t keyLength;
-  std::size_t nameStart;
-  std::size_t end;
 };
 
 // Reads one line by the catalogue's rules. parts is written only for CatalogueLineKind::entry.

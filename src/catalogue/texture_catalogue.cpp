@@ -16,6 +16,13 @@ struct FileCloser {
 
 constexpr std::size_t kRecordHead = 2;  // the key's length, where the file name starts
 
+// A key or a file name, a word at a time: calling the Windows runtime's memcpy costs more
+// than copying the twenty-odd bytes of a typical one.
+void copyText(char* to, const char* from, std::size_t bytes) {
+  for (; bytes >= 4; bytes -= 4, to += 4, from += 4) std::memcpy(to, from, 4);
+  for (; bytes > 0; --bytes) *to++ = *from++;
+}
+
 }  // namespace
 
 bool TextureCatalogue::load(const char* path) {
@@ -49,10 +56,10 @@ void TextureCatalogue::indexEntries() {
 // Appends the file's entries; false when they would not fit 32-bit offsets.
 bool TextureCatalogue::appendFile(std::FILE* file) {
   CatalogueLineReader reader(file);
-  CatalogueLine line;
+  CatalogueLine scratch;
+  const char* line;
   CatalogueLineParts parts;
-  while (reader.next(line)) {
-    if (splitCatalogueLine(line, parts) != CatalogueLineKind::entry) continue;
+  while (reader.nextEntry(scratch, line, parts)) {
     // The key, then the file name from where it goes on past the key (it may start inside).
     const std::size_t keyEnd = parts.keyStart + parts.keyLength;
     const std::size_t rest = std::max(keyEnd, parts.nameStart);
@@ -63,8 +70,8 @@ bool TextureCatalogue::appendFile(std::FILE* file) {
     starts_.push_back(start);
     record[0] = static_cast<char>(parts.keyLength);
     record[1] = static_cast<char>(std::min(parts.nameStart, keyEnd) - parts.keyStart);
-    std::memcpy(record + kRecordHead, line.text + parts.keyStart, parts.keyLength);
-    std::memcpy(record + kRecordHead + parts.keyLength, line.text + rest, parts.end - rest);
+    copyText(record + kRecordHead, line + parts.keyStart, parts.keyLength);
+    copyText(record + kRecordHead + parts.keyLength, line + rest, parts.end - rest);
     record[kRecordHead + stored] = '\0';
   }
   return true;
