@@ -4,6 +4,7 @@
 #include "directdraw/creation.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
+#include "platform/threads.h"
 #include "replace/handlers.h"
 
 const InterceptionPoint kInterceptionTable[3] = {
@@ -13,9 +14,7 @@ const InterceptionPoint kInterceptionTable[3] = {
     {0x15BE8, reinterpret_cast<void*>(&onUnlock), reinterpret_cast<void**>(&unlockTrampoline)},
 };
 
-void installInterceptions() {
-  // The module never loads ddraw.dll itself.
-  void* const ddraw = platform::loadedModule("ddraw.dll");
+void installInterceptionsOn(void* ddraw) {
   if (ddraw == nullptr) return;
   const directdraw::FixedOffsets offsets{kInterceptionTable[0].offset,
                                          kInterceptionTable[1].offset,
@@ -26,10 +25,37 @@ void installInterceptions() {
     directdraw::interceptCreation(ddraw);
     return;
   }
+  // The base given, not the name: beside a drop-in two modules are called ddraw.dll.
+  auto* const base = static_cast<std::uint8_t*>(ddraw);
   for (const InterceptionPoint& point : kInterceptionTable) {
-    // Asked again for each row.
-    auto* base = static_cast<std::uint8_t*>(platform::loadedModule("ddraw.dll"));
-    if (base == nullptr) continue;
     platform::installInterception(base + point.offset, point.handler, point.slot);
   }
+}
+
+void installInterceptions() {
+  // The module never loads ddraw.dll itself.
+  installInterceptionsOn(platform::loadedModule("ddraw.dll"));
+}
+
+bool isDropIn(void* ddraw) { return platform::exportedRoutine(ddraw, "texliftDropIn") != nullptr; }
+
+namespace {
+enum : int { kNotInstalled, kInstalling, kInstalled };
+int installation = kNotInstalled;
+}  // namespace
+
+bool installInterceptionsOnce(void* ddraw) {
+  if (ddraw == nullptr || isDropIn(ddraw)) return false;
+  int expected = kNotInstalled;
+  if (!__atomic_compare_exchange_n(&installation, &expected, kInstalling, false,
+                                   __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    // The caller goes on to make its first object, which must find the interceptions.
+    while (__atomic_load_n(&installation, __ATOMIC_ACQUIRE) != kInstalled) {
+      platform::yieldThread();
+    }
+    return false;
+  }
+  installInterceptionsOn(ddraw);
+  __atomic_store_n(&installation, kInstalled, __ATOMIC_RELEASE);
+  return true;
 }
