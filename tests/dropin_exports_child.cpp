@@ -9,9 +9,11 @@
 // and prints what it gave and how many bytes of arguments it took off the stack.
 #include <windows.h>
 #include <ddraw.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -98,14 +100,25 @@ LONG WINAPI raised(EXCEPTION_POINTERS* exception) {
   ExitProcess(0);
 }
 
-// Registration goes to a key of the test's own, not to the prefix's classes.
-void registerAside() {
-  HKEY aside = nullptr;
-  const std::string key = "Software\\texlift-tests\\classes-" + std::to_string(GetCurrentProcessId());
-  RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &aside,
-                  nullptr);
-  RegOverridePredefKey(HKEY_CLASSES_ROOT, aside);
-}
+// Registration goes to a key of the test's own, not to the prefix's classes, and is gone
+// afterwards.
+class RegisteredAside {
+ public:
+  RegisteredAside() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &aside_, nullptr);
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, aside_);
+  }
+  ~RegisteredAside() {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(aside_);
+    SHDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
+  }
+
+ private:
+  std::string key_ = "Software\\texlift-tests\\classes-" + std::to_string(GetCurrentProcessId());
+  HKEY aside_ = nullptr;
+};
 
 void call(HMODULE ddraw, const std::string& name, unsigned long argumentBytes) {
   void* const routine = reinterpret_cast<void*>(GetProcAddress(ddraw, name.c_str()));
@@ -161,8 +174,11 @@ void call(HMODULE ddraw, const std::string& name, unsigned long argumentBytes) {
     say("result " + hex(static_cast<unsigned long>(result)));
     DeleteDC(dc);
   } else {
-    if (name == "DllRegisterServer" || name == "DllUnregisterServer") registerAside();
+    const bool registers = name == "DllRegisterServer" || name == "DllUnregisterServer";
+    std::optional<RegisteredAside> aside;
+    if (registers) aside.emplace();
     const Call made = callWithZeros(routine, argumentBytes / 4);
+    aside.reset();
     say("result " + hex(made.result) + " popped " + std::to_string(made.popped));
   }
 }

@@ -89,6 +89,7 @@ class DropInGame : public GameFolder {
     EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
         << "an uncatalogued texture is stretched once over the whole surface";
     EXPECT_TRUE(has(run, "texlift modules: 1")) << run.output;
+    EXPECT_TRUE(has(run, "texlift installs again: 0")) << run.output;
     const std::string said = "real ddraw: ";
     const std::size_t at = run.output.find(said);
     ASSERT_NE(at, std::string::npos) << run.output;
@@ -119,9 +120,13 @@ TEST_P(DropInOnTheSystemsDirectDraw, TexturesAreReplacedKeptAndStretched) {
   expectTexliftOnce(play(GetParam().way), replacement, systemDirectDraw());
 }
 
-// Started through the launcher as well: the launcher's texlift.dll is the one, installed once.
+// Started through the launcher as well: the launcher's texlift.dll is the one, installed
+// once, whether it was taken from beside the game or from beside the launcher.
 TEST_P(DropInOnTheSystemsDirectDraw, ThroughTheLauncherTooTexliftComesOnce) {
   const Pixels replacement = writePack();
+  expectTexliftOnce(launch(GetParam().way), replacement, systemDirectDraw());
+  ASSERT_TRUE(fs::exists(siblingProgram("texlift-launch").parent_path() / "texlift.dll"));
+  fs::remove(folder_.path() / "texlift.dll");
   expectTexliftOnce(launch(GetParam().way), replacement, systemDirectDraw());
 }
 

@@ -161,7 +161,15 @@ void sayModules() {
   using DropInMark = HMODULE(WINAPI*)();
   const auto mark = reinterpret_cast<DropInMark>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ddraw.dll"), "texliftDropIn")));
-  say("real ddraw: " + (mark != nullptr && mark() != nullptr ? fileOf(mark()) : std::string("-")));
+  const HMODULE real = mark != nullptr ? mark() : nullptr;
+  say("real ddraw: " + (real != nullptr ? fileOf(real) : std::string("-")));
+  // As a second drop-in, or the same one called again, would ask.
+  using InstallOn = BOOL (*)(void*);
+  const auto installOn = reinterpret_cast<InstallOn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("texlift.dll"), "texliftInstallOn")));
+  if (installOn != nullptr && real != nullptr) {
+    say("texlift installs again: " + std::to_string(installOn(real)));
+  }
   // What the fixed offsets of a chained ddraw.dll hold after all that.
   MODULEINFO chain{};
   if (const HMODULE chained = GetModuleHandleA("ddraw.chain.dll");
