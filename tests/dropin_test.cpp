@@ -281,34 +281,44 @@ TEST_P(DropInExport, GivesTheRealDirectDrawsResult) {
 
 INSTANTIATE_TEST_SUITE_P(Exports, DropInExport, ::testing::ValuesIn(kExports), CaseName());
 
+// The names a DLL exports, read from its image, mapped without being started.
+std::vector<std::string> exportNames(const std::string& path) {
+  const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  std::vector<std::string> found;
+  if (module == nullptr) return found;
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const DWORD at = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+  if (at == 0) return found;
+  const auto* directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + at);
+  const auto* offsets = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
+  for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+    found.emplace_back(reinterpret_cast<const char*>(base + offsets[i]));
+  }
+  return found;
+}
+
 // The drop-in has every export of Windows' and Wine's ddraw.dll, and its mark.
 TEST(DropIn, ExportsWhatWinesDirectDrawExports) {
-  const HMODULE wine = LoadLibraryExA(systemDirectDraw().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-  const HMODULE dropIn =
-      LoadLibraryExA(built("drop-in/ddraw.dll").string().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-  ASSERT_NE(wine, nullptr);
-  ASSERT_NE(dropIn, nullptr);
-  const auto names = [](HMODULE module) {
-    const auto* base = reinterpret_cast<const unsigned char*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const auto* directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
-        base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress);
-    const auto* offsets = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
-    std::vector<std::string> found;
-    for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
-      found.emplace_back(reinterpret_cast<const char*>(base + offsets[i]));
-    }
-    return found;
-  };
-  const std::vector<std::string> ours = names(dropIn);
-  for (const std::string& name : names(wine)) {
+  const std::vector<std::string> ours = exportNames(built("drop-in/ddraw.dll").string());
+  const std::vector<std::string> wine = exportNames(systemDirectDraw());
+  ASSERT_FALSE(wine.empty());
+  for (const std::string& name : wine) {
     EXPECT_NE(std::find(ours.begin(), ours.end(), name), ours.end()) << name;
   }
   std::vector<std::string> expected;
   for (const ExportCase& e : kExports) expected.emplace_back(e.name);
   expected.emplace_back("texliftDropIn");
   EXPECT_EQ(ours, expected) << "every export is tested above";
+}
+
+// The module's one way in besides the system's notifications: the drop-in's call.
+TEST(DropIn, TheModuleExportsOnlyTheDropInsCall) {
+  for (const char* module : {"texlift.dll", "texlift-dump.dll"}) {
+    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{"texliftInstallOn"})
+        << module;
+  }
 }
 
 }  // namespace
