@@ -117,7 +117,10 @@ class DropInOnTheSystemsDirectDraw : public DropInGame,
 
 TEST_P(DropInOnTheSystemsDirectDraw, TexturesAreReplacedKeptAndStretched) {
   const Pixels replacement = writePack();
-  expectTexliftOnce(play(GetParam().way), replacement, systemDirectDraw());
+  const ChildResult run = play(GetParam().way);
+  EXPECT_TRUE(has(run, "at start: texlift 0, ddraw 1"))
+      << "nothing may be loaded while the system starts the drop-in\n" << run.output;
+  expectTexliftOnce(run, replacement, systemDirectDraw());
 }
 
 // Started through the launcher as well: the launcher's texlift.dll is the one, installed

@@ -146,17 +146,22 @@ std::string fileOf(HMODULE module) {
   return path;
 }
 
-// Which modules of texlift and of DirectDraw the process holds, by file.
-void sayModules() {
+int modulesNamed(const char* wanted) {
   HMODULE modules[512];
   DWORD needed = 0;
   EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed);
-  int texlift = 0;
+  int found = 0;
   for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
     char name[MAX_PATH] = {};
     GetModuleBaseNameA(GetCurrentProcess(), modules[i], name, sizeof name);
-    if (lstrcmpiA(name, "texlift.dll") == 0) ++texlift;
+    if (lstrcmpiA(name, wanted) == 0) ++found;
   }
+  return found;
+}
+
+// Which modules of texlift and of DirectDraw the process holds, by file.
+void sayModules() {
+  const int texlift = modulesNamed("texlift.dll");
   say("texlift modules: " + std::to_string(texlift));
   using DropInMark = HMODULE(WINAPI*)();
   const auto mark = reinterpret_cast<DropInMark>(
@@ -195,6 +200,9 @@ int main(int argc, char** argv) {
   }
   way = argv[1];
   outdir = argv[2];
+  // The system has started the ddraw.dll beside the game by now, under its loader lock.
+  say("at start: texlift " + std::to_string(modulesNamed("texlift.dll")) + ", ddraw " +
+      std::to_string(modulesNamed("ddraw.dll")));
   if (argc == 4) {
     start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE racers[kRacers];
