@@ -38,11 +38,15 @@ std::string moduleOf(const void* address) {
   return path;
 }
 
-// "result 0x...; object in FILE", or no object.
-void sayMade(const char* what, HRESULT result, void* object) {
+// "result 0x...; object in FILE", or no object. The call is made first, then object read.
+template <class Call>
+void sayMade(const char* what, void*& object, Call call) {
+  object = nullptr;
+  const HRESULT result = call();
   say(std::string(what) + " result " + hex(static_cast<unsigned long>(result)) +
       (object != nullptr ? "; object in " + moduleOf((*static_cast<void***>(object))[0]) : ""));
   if (object != nullptr) static_cast<IUnknown*>(object)->Release();
+  object = nullptr;
 }
 
 struct Call {
@@ -135,18 +139,18 @@ void call(HMODULE ddraw, const std::string& name, unsigned long argumentBytes) {
   using SurfaceFromDC = HRESULT(WINAPI*)(HDC, void**, HDC*);
   void* object = nullptr;
   if (name == "DirectDrawCreate") {
-    sayMade("made", reinterpret_cast<Create>(routine)(nullptr, &object, nullptr), object);
-    object = nullptr;
+    const auto create = reinterpret_cast<Create>(routine);
+    sayMade("made", object, [&] { return create(nullptr, &object, nullptr); });
     GUID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    sayMade("unknown driver", reinterpret_cast<Create>(routine)(&unknown, &object, nullptr), object);
+    sayMade("unknown driver", object, [&] { return create(&unknown, &object, nullptr); });
   } else if (name == "DirectDrawCreateEx") {
-    sayMade("made", reinterpret_cast<CreateEx>(routine)(nullptr, &object, IID_IDirectDraw7, nullptr),
-            object);
-    object = nullptr;
-    sayMade("wrong interface",
-            reinterpret_cast<CreateEx>(routine)(nullptr, &object, IID_IDirectDraw, nullptr), object);
+    const auto create = reinterpret_cast<CreateEx>(routine);
+    sayMade("made", object, [&] { return create(nullptr, &object, IID_IDirectDraw7, nullptr); });
+    sayMade("wrong interface", object,
+            [&] { return create(nullptr, &object, IID_IDirectDraw, nullptr); });
   } else if (name == "DirectDrawCreateClipper") {
-    sayMade("made", reinterpret_cast<CreateClipper>(routine)(0, &object, nullptr), object);
+    const auto create = reinterpret_cast<CreateClipper>(routine);
+    sayMade("made", object, [&] { return create(0, &object, nullptr); });
   } else if (name == "DirectDrawEnumerateA" || name == "DirectDrawEnumerateW") {
     std::string found;
     const bool wide = name.back() == 'W';
@@ -161,12 +165,10 @@ void call(HMODULE ddraw, const std::string& name, unsigned long argumentBytes) {
         &found, DDENUM_ATTACHEDSECONDARYDEVICES);
     say("result " + hex(static_cast<unsigned long>(result)) + ": " + found);
   } else if (name == "DllGetClassObject") {
-    sayMade("factory", reinterpret_cast<GetClassObject>(routine)(CLSID_DirectDraw, IID_IClassFactory, &object),
-            object);
-    object = nullptr;
-    sayMade("unknown class",
-            reinterpret_cast<GetClassObject>(routine)(IID_IDirectDraw, IID_IClassFactory, &object),
-            object);
+    const auto get = reinterpret_cast<GetClassObject>(routine);
+    sayMade("factory", object, [&] { return get(CLSID_DirectDraw, IID_IClassFactory, &object); });
+    sayMade("unknown class", object,
+            [&] { return get(IID_IDirectDraw, IID_IClassFactory, &object); });
   } else if (name == "GetSurfaceFromDC") {
     HDC dc = CreateCompatibleDC(nullptr);
     HDC device = nullptr;
