@@ -162,6 +162,16 @@ TEST_F(DropInGame, AChainedWrapperStillDoesItsWork) {
   }
 }
 
+// A wrapper that calls ddraw.dll, the drop-in, from its own start, while the drop-in is
+// bringing it in on that very thread: the call is answered, not waited on for ever.
+TEST_F(DropInGame, AWrapperCallingBackAtItsStartIsAnswered) {
+  chain(built("../calling-wrapper/ddraw.dll"));
+  const Pixels replacement = writePack();
+  const ChildResult run = play("draw1");
+  EXPECT_TRUE(has(run, "wrapper: at start, ddraw.dll said 0x80004001")) << run.output;
+  expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
+}
+
 // The build of the fixed offsets, chained: that build is confirmed and patched, as when the
 // launcher puts texlift over it.
 TEST_F(DropInGame, OnTheBuildOfTheFixedOffsetsThoseArePatched) {

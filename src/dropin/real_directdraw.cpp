@@ -61,7 +61,7 @@ using InstallOn = BOOL (*)(void* ddraw);
 
 HMODULE realDirectDraw() {
   if (InterlockedCompareExchange(&stage, kBringingIn, kNotYet) == kNotYet) {
-    bringingThread = GetCurrentThreadId();
+    __atomic_store_n(&bringingThread, GetCurrentThreadId(), __ATOMIC_RELAXED);
     const HMODULE texlift = loadTexlift();
     const HMODULE found = loadReal();
     if (texlift != nullptr && found != nullptr) {
