@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows package as a player gets it: made with CPack, unpacked into a fresh folder,
-# checked for its files, and the demo game run from it under Wine through the launcher.
+# checked for its files, and the demo game run from it under Wine through the launcher, and
+# started directly with the package's drop-in ddraw.dll beside it.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -16,6 +17,7 @@ unzip -q "${zips[0]}" -d "$work/unpacked"
 folder=$(echo "$work"/unpacked/texlift-*-win32)
 
 expected="README.txt
+drop-in/ddraw.dll
 texlift-dump.dll
 texlift-launch.exe
 texlift.dll
@@ -33,7 +35,8 @@ for text in README.txt textures/config.cfg; do
 done
 
 # The player's README names the Wine override and what happens on a ddraw.dll of another build.
-for said in "WINEDLLOVERRIDES=ddraw=n" "never patches at those offsets" "texlift-launch --help"; do
+for said in "WINEDLLOVERRIDES=ddraw=n" "never patches at those offsets" "texlift-launch --help" \
+    "WINEDLLOVERRIDES=ddraw=n,b" "ddraw.chain.dll"; do
   grep -qF "$said" "$folder/README.txt" || fail "README.txt does not say '$said'"
 done
 
@@ -56,4 +59,17 @@ for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with l
   grep -q "$outcome" "$work/demo.txt" || fail "expected '$outcome' from the demo; it said: $(cat "$work/demo.txt")"
 done
 [ -f "$folder/pictures/contact_sheet.png" ] || fail "the demo wrote no contact sheet"
-echo "package: $(basename "${zips[0]}") unpacked, checked and played"
+
+# The same game folder with the package's drop-in ddraw.dll beside the game, started
+# directly; Wine takes that ddraw.dll only when told, and the system's behind it is its own.
+direct=$work/direct
+mkdir -p "$direct"
+cp "$folder/texlift-demo.exe" "$folder/texlift.dll" "$folder/drop-in/ddraw.dll" "$direct/"
+cp -r "$folder/textures" "$direct/"
+(cd "$direct" && WINEDLLOVERRIDES=ddraw=n,b "$wine" texlift-demo.exe >"$work/direct.txt" 2>&1) ||
+  fail "the demo did not run with the drop-in: $(cat "$work/direct.txt")"
+for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with lettering: kept"; do
+  grep -q "$outcome" "$work/direct.txt" ||
+    fail "expected '$outcome' from the demo with the drop-in; it said: $(cat "$work/direct.txt")"
+done
+echo "package: $(basename "${zips[0]}") unpacked, checked and played, through the launcher and with the drop-in"

@@ -7,9 +7,18 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     platform::disableThreadNotifications(instance);
     if (!platform::firstTexliftInProcess()) return TRUE;  // another texlift does the work
-    installInterceptions();
+    // The module never loads ddraw.dll itself. A drop-in ddraw.dll hands over the real one
+    // through texliftInstallOn instead.
+    installInterceptionsOnce(platform::loadedModule("ddraw.dll"));
     // DirectDraw may jump into the module from now on: no FreeLibrary may unload it.
     platform::pinModule(reinterpret_cast<const void*>(&DllMain));
   }
   return TRUE;
+}
+
+// Called by the drop-in ddraw.dll at the game's first DirectDraw call, outside the loader
+// lock, with the real DirectDraw it has loaded; true when this call installed the module.
+extern "C" __declspec(dllexport) BOOL texliftInstallOn(void* ddraw) {
+  if (!platform::firstTexliftInProcess()) return FALSE;
+  return installInterceptionsOnce(ddraw) ? TRUE : FALSE;
 }

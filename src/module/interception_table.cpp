@@ -6,6 +6,7 @@
 #include "log/texlift_log.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
+#include "platform/threads.h"
 #include "replace/handlers.h"
 
 const InterceptionPoint kInterceptionTable[3] = {
@@ -19,9 +20,7 @@ namespace {
 constexpr const char* kMethodNames[3] = {"CreateSurface", "Lock", "Unlock"};
 }  // namespace
 
-void installInterceptions() {
-  // The module never loads ddraw.dll itself.
-  void* const ddraw = platform::loadedModule("ddraw.dll");
+void installInterceptionsOn(void* ddraw) {
   if (ddraw == nullptr) {
     logEvent("ddraw.dll: not in the game when the module came, so nothing is intercepted");
     return;
@@ -42,25 +41,54 @@ void installInterceptions() {
   learnSurfaceMethods = [](IDirectDrawSurface* surface) {
     directdraw::learnSurface(surface, directdraw::SurfaceMethods::besidesLocks);
   };
+  // The base given, not the name: beside a drop-in two modules are called ddraw.dll.
+  auto* const base = static_cast<std::uint8_t*>(ddraw);
   platform::InterceptionRequest rows[3];
-  int rowOf[3] = {};
-  std::size_t count = 0;
   for (int row = 0; row < 3; ++row) {
     const InterceptionPoint& point = kInterceptionTable[row];
-    // Asked again for each row.
-    auto* base = static_cast<std::uint8_t*>(platform::loadedModule("ddraw.dll"));
-    if (base == nullptr) continue;
-    rowOf[count] = row;
-    rows[count++] = {base + point.offset, point.handler, point.slot};
+    rows[row] = {base + point.offset, point.handler, point.slot};
   }
   // The three rows in one step, with the game's other threads held once.
-  platform::installInterceptions(std::span(rows, count));
-  for (std::size_t i = 0; i < count; ++i) {
-    const InterceptionPoint& point = kInterceptionTable[rowOf[i]];
-    logEvent("%s at ddraw.dll+0x%x: %s", kMethodNames[rowOf[i]],
+  platform::installInterceptions(std::span(rows));
+  for (int i = 0; i < 3; ++i) {
+    const InterceptionPoint& point = kInterceptionTable[i];
+    logEvent("%s at ddraw.dll+0x%x: %s", kMethodNames[i],
              static_cast<unsigned>(point.offset),
              rows[i].status == platform::InterceptionStatus::ok
                  ? "intercepted"
                  : platform::describe(rows[i].status));
   }
+}
+
+void installInterceptions() {
+  // The module never loads ddraw.dll itself.
+  installInterceptionsOn(platform::loadedModule("ddraw.dll"));
+}
+
+bool isDropIn(void* ddraw) { return platform::exportedRoutine(ddraw, "texliftDropIn") != nullptr; }
+
+namespace {
+enum : int { kNotInstalled, kInstalling, kInstalled };
+int installation = kNotInstalled;
+}  // namespace
+
+bool installInterceptionsOnce(void* ddraw) {
+  if (ddraw != nullptr && isDropIn(ddraw)) {
+    logEvent("ddraw.dll at %p: texlift's drop-in, which hands over the real DirectDraw at the "
+             "game's first call", ddraw);
+    return false;
+  }
+  if (ddraw == nullptr) return false;
+  int expected = kNotInstalled;
+  if (!__atomic_compare_exchange_n(&installation, &expected, kInstalling, false,
+                                   __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    // The caller goes on to make its first object, which must find the interceptions.
+    while (__atomic_load_n(&installation, __ATOMIC_ACQUIRE) != kInstalled) {
+      platform::yieldThread();
+    }
+    return false;
+  }
+  installInterceptionsOn(ddraw);
+  __atomic_store_n(&installation, kInstalled, __ATOMIC_RELEASE);
+  return true;
 }

@@ -11,8 +11,20 @@ struct InterceptionPoint {
 // In the order of installation: surface creation, surface lock, surface unlock.
 extern const InterceptionPoint kInterceptionTable[3];
 
-// On the ddraw.dll already loaded: when its own method tables confirm that the rows' offsets
-// are its CreateSurface, Lock and Unlock, installs each row (a row that cannot be installed
-// is left alone); on any other build, intercepts its creation functions, so that the
-// methods are found through the objects it makes. Nothing is reported.
+// On the ddraw.dll at ddraw: when its own method tables confirm that the rows' offsets are
+// its CreateSurface, Lock and Unlock, installs each row (a row that cannot be installed is
+// left alone); on any other build, intercepts its creation functions, so that the methods
+// are found through the objects it makes. Nothing is reported.
+void installInterceptionsOn(void* ddraw);
+
+// installInterceptionsOn the ddraw.dll already loaded, if any.
 void installInterceptions();
+
+// A texlift drop-in ddraw.dll: it brings in the real DirectDraw itself and hands it to
+// installInterceptionsOnce.
+bool isDropIn(void* ddraw);
+
+// installInterceptionsOn ddraw, unless it is null or a drop-in, or the process already has
+// the interceptions; true when this call installed them. Several threads may ask at once:
+// none returns before the installation is complete.
+bool installInterceptionsOnce(void* ddraw);

@@ -1,0 +1,337 @@
+// The drop-in ddraw.dll in a game's folder, the game started directly (Wine told to prefer a
+// ddraw.dll beside the game): every export reaches the real DirectDraw with its result
+// unchanged, and the game gets texlift once, on the system's DirectDraw or on a wrapper
+// chained under the drop-in, through DirectDraw 1, 7 and COM.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "child_process.h"
+#include "game_folder.h"
+#include "pictures.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+using Pixels = std::vector<unsigned char>;
+
+fs::path built(const fs::path& relative) {
+  return siblingProgram("texlift_dropin_game").parent_path() / relative;
+}
+
+std::string systemDirectDraw() {
+  char folder[MAX_PATH];
+  GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string(folder) + "\\ddraw.dll";
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+std::size_t count(const std::string& text, const std::string& line) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+// The game's folder: the game, the drop-in as ddraw.dll, texlift.dll and a pack.
+class DropInGame : public GameFolder {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"texlift_dropin_game.exe", "texlift.dll"}) {
+      fs::copy_file(built(program), folder_.path() / program);
+    }
+    fs::copy_file(built("drop-in/ddraw.dll"), folder_.path() / "ddraw.dll");
+    fs::create_directories(folder_.path() / "shown");
+  }
+  Pixels writePack() {
+    const Pixels replacement = replacementPixels(42);
+    folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                             keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+    folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+    return replacement;
+  }
+  void chain(const fs::path& ddraw) {
+    fs::copy_file(ddraw, folder_.path() / "ddraw.chain.dll");
+  }
+  ChildResult play(const std::string& way, bool race = false) {
+    const WorkingDirectory inside(folder_.path());
+    std::vector<std::string> arguments = {way, "shown"};
+    if (race) arguments.push_back("race");
+    return runChild(folder_.path() / "texlift_dropin_game.exe", arguments);
+  }
+  ChildResult launch(const std::string& way) {
+    const WorkingDirectory inside(folder_.path());
+    return runChild(siblingProgram("texlift-launch"), {"texlift_dropin_game.exe", way, "shown"});
+  }
+  // Each texture handled once: the brick wall replaced, the checkerboard kept, the lettering
+  // stretched a single time; texlift in the game once, on the real DirectDraw.
+  void expectTexliftOnce(const ChildResult& run, const Pixels& replacement,
+                         const std::string& real) {
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    for (int picture = 0; picture < kPictureCount; ++picture) {
+      EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
+                               " created 1024x1024 result 0x00000000"))
+          << "the first object must be learned already\n" << run.output;
+    }
+    EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
+    EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+    EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
+        << "an uncatalogued texture is stretched once over the whole surface";
+    EXPECT_TRUE(has(run, "texlift modules: 1")) << run.output;
+    EXPECT_TRUE(has(run, "texlift installs again: 0")) << run.output;
+    const std::string said = "real ddraw: ";
+    const std::size_t at = run.output.find(said);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string file = run.output.substr(at + said.size(),
+                                               run.output.find('\n', at) - at - said.size());
+    EXPECT_TRUE(sameFile(file, real)) << file << " instead of " << real;
+  }
+};
+
+struct WayCase {
+  const char* name;
+  const char* way;
+};
+TEXLIFT_PRINTS_AS_NAME(WayCase)
+
+const WayCase kWays[] = {
+    {"DirectDraw1", "draw1"},
+    {"DirectDraw7", "draw7"},
+    {"ComCreatedDirectDraw", "com"},
+    {"ComCreatedDirectDraw7", "com7"},
+};
+
+class DropInOnTheSystemsDirectDraw : public DropInGame,
+                                     public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(DropInOnTheSystemsDirectDraw, TexturesAreReplacedKeptAndStretched) {
+  const Pixels replacement = writePack();
+  const ChildResult run = play(GetParam().way);
+  EXPECT_TRUE(has(run, "at start: texlift 0, ddraw 1"))
+      << "nothing may be loaded while the system starts the drop-in\n" << run.output;
+  expectTexliftOnce(run, replacement, systemDirectDraw());
+}
+
+// Started through the launcher as well: the launcher's texlift.dll is the one, installed
+// once, whether it was taken from beside the game or from beside the launcher.
+TEST_P(DropInOnTheSystemsDirectDraw, ThroughTheLauncherTooTexliftComesOnce) {
+  const Pixels replacement = writePack();
+  expectTexliftOnce(launch(GetParam().way), replacement, systemDirectDraw());
+  ASSERT_TRUE(fs::exists(siblingProgram("texlift-launch").parent_path() / "texlift.dll"));
+  fs::remove(folder_.path() / "texlift.dll");
+  expectTexliftOnce(launch(GetParam().way), replacement, systemDirectDraw());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DropInOnTheSystemsDirectDraw, ::testing::ValuesIn(kWays),
+                         CaseName());
+
+// Several threads make the game's first DirectDraw call at once: each waits until the real
+// DirectDraw is there, with texlift on it, and gets its own result.
+TEST_F(DropInGame, FirstCallsOnSeveralThreadsAtOnceAllReachTheRealDirectDraw) {
+  const Pixels replacement = writePack();
+  const ChildResult run = play("draw1", true);
+  for (int racer = 0; racer < 4; ++racer) {
+    EXPECT_TRUE(has(run, "racer " + std::to_string(racer) + " enumerated result 0x00000000"))
+        << run.output;
+  }
+  expectTexliftOnce(run, replacement, systemDirectDraw());
+}
+
+// A wrapper the player already uses, chained under the drop-in: it is the real DirectDraw,
+// and its own work still happens once for each call of the game.
+TEST_F(DropInGame, AChainedWrapperStillDoesItsWork) {
+  chain(built("../wrapper/ddraw.dll"));
+  const Pixels replacement = writePack();
+  for (const auto& [way, call] : {std::pair{"draw1", "DirectDrawCreate"},
+                                  std::pair{"draw7", "DirectDrawCreateEx"}}) {
+    const ChildResult run = play(way);
+    expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
+    EXPECT_EQ(count(run.output, std::string("wrapper: ") + call + "\n"), 1u)
+        << way << "\n" << run.output;
+  }
+}
+
+// A wrapper that calls ddraw.dll, the drop-in, from its own start, while the drop-in is
+// bringing it in on that very thread: the call is answered, not waited on for ever.
+TEST_F(DropInGame, AWrapperCallingBackAtItsStartIsAnswered) {
+  chain(built("../calling-wrapper/ddraw.dll"));
+  const Pixels replacement = writePack();
+  const ChildResult run = play("draw1");
+  EXPECT_TRUE(has(run, "wrapper: at start, ddraw.dll said 0x80004001")) << run.output;
+  expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
+}
+
+// The build of the fixed offsets, chained: that build is confirmed and patched, as when the
+// launcher puts texlift over it.
+TEST_F(DropInGame, OnTheBuildOfTheFixedOffsetsThoseArePatched) {
+  chain(built("../fixture/ddraw.dll"));
+  const Pixels replacement = writePack();
+  const ChildResult run = play("draw1");
+  expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
+  for (const char* offset : {"0x1ae98", "0x1628b", "0x15be8"}) {
+    EXPECT_NE(run.output.find(std::string("code at ") + offset + ": e9"), std::string::npos)
+        << offset << "\n" << run.output;
+  }
+}
+
+// A copy of the drop-in where the chained DirectDraw goes would lead every call back into
+// the drop-in: the system's own is taken instead.
+TEST_F(DropInGame, NeverChainsToADropIn) {
+  chain(built("drop-in/ddraw.dll"));
+  const Pixels replacement = writePack();
+  expectTexliftOnce(play("draw1"), replacement, systemDirectDraw());
+}
+
+TEST_F(DropInGame, WithoutTexliftTheGamePlaysWithItsOwnTextures) {
+  writePack();
+  fs::remove(folder_.path() / "texlift.dll");
+  for (const WayCase& way : kWays) {
+    const ChildResult run = play(way.way);
+    ASSERT_EQ(run.exitCode, 0) << way.way << "\n" << run.output << run.errors;
+    EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
+    for (int picture = 0; picture < kPictureCount; ++picture) {
+      EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
+                               " created 256x256 result 0x00000000"))
+          << way.way << "\n" << run.output;
+      Pixels drawn(256 * 512);
+      drawPicture(picture, drawn.data(), 512);
+      EXPECT_TRUE(shown(picture) == drawn) << way.way << ": picture " << picture;
+    }
+  }
+}
+
+TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
+  const ChildResult run = play("draw1");
+  ASSERT_EQ(run.boxes.size(), 1u) << run.output;
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(has(run, "picture 0 created 1024x1024 result 0x00000000")) << run.output;
+}
+
+// Every export, through the drop-in and straight on the system's ddraw.dll. bytes: the
+// arguments of an export the child has no particular call for; missing: what the drop-in
+// gives when the real DirectDraw has no such export (Windows' own that Wine lacks).
+struct ExportCase {
+  const char* name;
+  unsigned bytes;
+  const char* missing;
+};
+TEXLIFT_PRINTS_AS_NAME(ExportCase)
+
+const ExportCase kExports[] = {
+    {"AcquireDDThreadLock", 0, "result 0x00000000 popped 0"},
+    {"CompleteCreateSysmemSurface", 4, "result 0x80004001 popped 4"},
+    {"D3DParseUnknownCommand", 8, "result 0x80004001 popped 8"},
+    {"DDGetAttachedSurfaceLcl", 12, "result 0x80004001 popped 12"},
+    {"DDHAL32_VidMemAlloc", 16, nullptr},
+    {"DDHAL32_VidMemFree", 12, nullptr},
+    {"DDInternalLock", 8, nullptr},
+    {"DDInternalUnlock", 4, nullptr},
+    {"DSoundHelp", 12, nullptr},
+    {"DirectDrawCreate", 0, nullptr},
+    {"DirectDrawCreateClipper", 0, nullptr},
+    {"DirectDrawCreateEx", 0, nullptr},
+    {"DirectDrawEnumerateA", 0, nullptr},
+    {"DirectDrawEnumerateExA", 0, nullptr},
+    {"DirectDrawEnumerateExW", 0, nullptr},
+    {"DirectDrawEnumerateW", 0, nullptr},
+    {"DllCanUnloadNow", 0, nullptr},
+    {"DllGetClassObject", 0, nullptr},
+    {"DllRegisterServer", 0, nullptr},
+    {"DllUnregisterServer", 0, nullptr},
+    {"GetDDSurfaceLocal", 12, "result 0x80004001 popped 12"},
+    {"GetNextMipMap", 4, nullptr},
+    {"GetOLEThunkData", 4, "result 0x00000000 popped 4"},
+    {"GetSurfaceFromDC", 0, nullptr},
+    {"HeapVidMemAllocAligned", 20, nullptr},
+    {"InternalLock", 8, nullptr},
+    {"InternalUnlock", 4, nullptr},
+    {"LateAllocateSurfaceMem", 16, nullptr},
+    {"RegisterSpecialCase", 16, "result 0x80004001 popped 16"},
+    {"ReleaseDDThreadLock", 0, "result 0x00000000 popped 0"},
+    {"SetAppCompatData", 8, "result 0x80004001 popped 8"},
+    {"VidMemAlloc", 12, nullptr},
+    {"VidMemAmountFree", 4, nullptr},
+    {"VidMemFini", 4, nullptr},
+    {"VidMemFree", 8, nullptr},
+    {"VidMemInit", 20, nullptr},
+    {"VidMemLargestFree", 4, nullptr},
+};
+
+class DropInExport : public ::testing::TestWithParam<ExportCase> {
+ protected:
+  static ChildResult call(const std::string& ddraw) {
+    return runChild(siblingProgram("texlift_dropin_exports_child"),
+                    {ddraw, GetParam().name, std::to_string(GetParam().bytes)});
+  }
+};
+
+TEST_P(DropInExport, GivesTheRealDirectDrawsResult) {
+  const ChildResult real = call("system");
+  const ChildResult dropIn = call(built("drop-in/ddraw.dll").string());
+  ASSERT_EQ(real.exitCode, 0) << real.output << real.errors;
+  ASSERT_EQ(dropIn.exitCode, 0) << dropIn.output << dropIn.errors;
+  if (GetParam().missing != nullptr) {
+    ASSERT_EQ(real.output, "absent\n") << "Wine now has " << GetParam().name;
+    EXPECT_EQ(dropIn.output, std::string(GetParam().missing) + "\n");
+    return;
+  }
+  EXPECT_NE(real.output, "absent\n");
+  EXPECT_EQ(dropIn.output, real.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, DropInExport, ::testing::ValuesIn(kExports), CaseName());
+
+// The names a DLL exports, read from its image, mapped without being started.
+std::vector<std::string> exportNames(const std::string& path) {
+  const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  std::vector<std::string> found;
+  if (module == nullptr) return found;
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const DWORD at = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+  if (at == 0) return found;
+  const auto* directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + at);
+  const auto* offsets = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
+  for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+    found.emplace_back(reinterpret_cast<const char*>(base + offsets[i]));
+  }
+  return found;
+}
+
+// The drop-in has every export of Windows' and Wine's ddraw.dll, and its mark.
+TEST(DropIn, ExportsWhatWinesDirectDrawExports) {
+  const std::vector<std::string> ours = exportNames(built("drop-in/ddraw.dll").string());
+  const std::vector<std::string> wine = exportNames(systemDirectDraw());
+  ASSERT_FALSE(wine.empty());
+  for (const std::string& name : wine) {
+    EXPECT_NE(std::find(ours.begin(), ours.end(), name), ours.end()) << name;
+  }
+  std::vector<std::string> expected;
+  for (const ExportCase& e : kExports) expected.emplace_back(e.name);
+  expected.emplace_back("texliftDropIn");
+  EXPECT_EQ(ours, expected) << "every export is tested above";
+}
+
+// The module's one way in besides the system's notifications: the drop-in's call.
+TEST(DropIn, TheModuleExportsOnlyTheDropInsCall) {
+  for (const char* module : {"texlift.dll", "texlift-dump.dll"}) {
+    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{"texliftInstallOn"})
+        << module;
+  }
+}
+
+}  // namespace
