@@ -101,4 +101,36 @@ TEST_P(WineDirectDrawGame, WithoutTheModuleNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, WineDirectDrawGame, ::testing::ValuesIn(kWays), CaseName());
 
+// Game threads that each make their first DirectDraw object at the same moment, each its own
+// way: no thread may go on through a routine another thread is still learning, so every
+// texture of every thread is handled, in every run of a cold process.
+class GameThreads : public GameFolder {};
+
+TEST_F(GameThreads, EachMakingItsFirstObjectAtOnceHasEveryTextureHandled) {
+  const Pixels replacement = replacementPixels(42);
+  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
+                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
+  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const WorkingDirectory inside(folder_.path());
+  std::filesystem::create_directories(folder_.path() / "shown");
+  const std::filesystem::path game = siblingProgram("texlift_versions_game");
+  const Pixels expected[] = {replacement, surfaceWithPicture(1),
+                             stretchedCorner(surfaceWithPicture(2))};
+  for (int run = 0; run < 12; ++run) {
+    const ChildResult played =
+        runChild(game, {(game.parent_path() / "texlift.dll").string(), "threads", "shown"});
+    ASSERT_EQ(played.exitCode, 0) << "run " << run << "\n" << played.output << played.errors;
+    for (const char* way : {"draw1", "draw7", "com", "com7"}) {
+      for (int picture = 0; picture < kPictureCount; ++picture) {
+        const std::string name = std::string("thread_") + way + "_picture_" +
+                                 std::to_string(picture) + ".raw";
+        const std::string bytes = readBytes(folder_.path() / "shown" / name);
+        EXPECT_TRUE(Pixels(bytes.begin(), bytes.end()) == expected[picture])
+            << "run " << run << ": " << name << " (" << bytes.size() << " bytes)";
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace

@@ -6,7 +6,11 @@
 // read-only lock, goes to OUTDIR/picture_N.raw (N = kPictureCount for the small one).
 //
 //   texlift_versions_game MODULE_DLL|- WAY OUTDIR
-//   WAY: draw1 draw2 draw4 draw7 com com7 crossed (a surface 1 used as a surface 7)
+//   WAY: draw1 draw2 draw4 draw7 com com7 crossed (a surface 1 used as a surface 7), or
+//   threads: draw1, draw7, com and com7 at once on four threads, each making its first
+//   DirectDraw object at the same moment; thread T's pictures go to thread_T_picture_N.raw
+#include <process.h>
+
 #include <windows.h>
 #include <ddraw.h>
 
@@ -18,6 +22,9 @@
 #include "texture_format.h"
 
 namespace {
+
+// Where this thread's pictures go.
+thread_local std::string prefix;
 
 int fail(const char* what, HRESULT result) {
   std::printf("failed: %s (0x%08lx)\n", what, static_cast<unsigned long>(result));
@@ -64,7 +71,8 @@ int road(Surface* surface, int picture, DWORD side, const char* outdir) {
   locked.dwSize = sizeof locked;
   result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
   if (FAILED(result)) return fail("read-back Lock", result);
-  const std::string path = std::string(outdir) + "\\picture_" + std::to_string(picture) + ".raw";
+  const std::string path =
+      std::string(outdir) + "\\" + prefix + "picture_" + std::to_string(picture) + ".raw";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return fail("write picture", 0);
   for (DWORD y = 0; y < locked.dwHeight; ++y) {
@@ -174,6 +182,44 @@ int play(const std::string& way, HMODULE ddraw, const char* outdir) {
 
 }  // namespace
 
+struct Racer {
+  const char* way;
+  HMODULE ddraw;
+  const char* outdir;
+  HANDLE start;
+  int status;
+};
+
+unsigned __stdcall race(void* argument) {
+  auto* racer = static_cast<Racer*>(argument);
+  prefix = std::string("thread_") + racer->way + "_";
+  WaitForSingleObject(racer->start, INFINITE);
+  racer->status = play(racer->way, racer->ddraw, racer->outdir);
+  return 0;
+}
+
+// Four game threads whose first DirectDraw objects all come at once, each its own way.
+int playAtOnce(HMODULE ddraw, const char* outdir) {
+  Racer racers[] = {{"draw1", ddraw, outdir, nullptr, 2}, {"draw7", ddraw, outdir, nullptr, 2},
+                    {"com", ddraw, outdir, nullptr, 2}, {"com7", ddraw, outdir, nullptr, 2}};
+  const HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE threads[4];
+  for (int i = 0; i < 4; ++i) {
+    racers[i].start = start;
+    threads[i] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, race, &racers[i], 0, nullptr));
+  }
+  Sleep(20);  // every thread waiting at the start
+  SetEvent(start);
+  WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+  int status = 0;
+  for (int i = 0; i < 4; ++i) {
+    CloseHandle(threads[i]);
+    if (racers[i].status != 0) status = racers[i].status;
+  }
+  CloseHandle(start);
+  return status;
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fputs("usage: texlift_versions_game MODULE_DLL|- WAY OUTDIR\n", stderr);
@@ -186,7 +232,8 @@ int main(int argc, char** argv) {
   }
   std::printf("module loaded\n");
   std::fflush(stdout);
-  const int status = play(argv[2], ddraw, argv[3]);
+  const int status = std::string(argv[2]) == "threads" ? playAtOnce(ddraw, argv[3])
+                                                       : play(argv[2], ddraw, argv[3]);
   std::printf(status == 0 ? "done\n" : "stopped\n");
   return status;
 }
