@@ -283,6 +283,10 @@ TEST_P(ThousandsOfTextures, EveryCreationAndLockSucceedsAndEveryEnlargedOneIsHan
   ASSERT_TRUE(std::regex_search(run.output, found, counts)) << run.output;
   EXPECT_GT(std::stoi(found[1]), 0) << "textures are enlarged while there is room";
   EXPECT_EQ(found[1], found[2]) << "every texture that was enlarged is stretched";
+  const std::string log = readBytes(folder_.path() / "texlift.log");
+  const std::string inAll = "in all, " + std::to_string(4000 - std::stoi(found[1])) +
+                            " textures were left at the game's own size";
+  EXPECT_NE(log.find(inAll), std::string::npos) << "the player learns how many\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressSpaces, ThousandsOfTextures, ::testing::ValuesIn(kMany),

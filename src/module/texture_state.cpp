@@ -8,6 +8,7 @@
 #include "platform/loader.h"
 #include "replace/dump_log.h"
 #include "replace/fingerprint.h"
+#include "replace/player_notes.h"
 #include "replace/texture_file.h"
 
 namespace {
@@ -83,6 +84,8 @@ TextureState::TextureState() {
 #endif
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
 }
+
+TextureState::~TextureState() { noteLeftAtOwnSizeInAll(); }
 
 std::uint32_t TextureState::textureFingerprint(const void* words,
                                                std::int32_t byteCount) noexcept {

@@ -14,6 +14,8 @@ class TextureState {
  public:
   // Reads textures\config.cfg; when it cannot be opened, takes the fatal stop.
   TextureState();
+  // Tells the log, last, how many textures stayed at the game's own size.
+  ~TextureState();
   TextureState(const TextureState&) = delete;
   TextureState& operator=(const TextureState&) = delete;
 

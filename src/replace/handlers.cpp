@@ -310,7 +310,7 @@ void rememberEnlarged(IDirectDrawSurface* surface, const DDSURFACEDESC& asked,
       facts.levels[facts.levelCount++] = level;
       above = level;
     }
-    if (!canAverage(facts.masks) && facts.levelCount > 0) noteUnreadableLevels();
+    if (!canAverage(facts.masks) && facts.levelCount > 0) noteUnreadableLevels(facts.masks);
   }
   textureState().surfaces.remember(surface, facts);
 }
