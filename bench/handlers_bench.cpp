@@ -94,7 +94,13 @@ class FloorSurface {
   unsigned char* pixels_;
 };
 
+ULONG TEXLIFT_METHOD lastRelease(IDirectDrawSurface*) { return 0; }
+
+// A texture made anew each time: the surface's last Release takes along what the module
+// remembers of it, so that its unlock does the whole work again, not the one fingerprint of
+// a texture locked again unchanged (relock_bench).
 void lockAndUnlock(DoubleSurface& surface) {
+  handleRelease(lastRelease, surface.surface());
   Game::lock(surface);
   benchmark::DoNotOptimize(onUnlock(surface.surface(), nullptr));
 }
