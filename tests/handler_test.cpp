@@ -233,6 +233,15 @@ const LockCase kLocks[] = {
        s.describesItself = false;
      },
      false},
+    // The lock's stale fields say 16 bits, and the surface's own description, though it
+    // answers, does not mark its format as given either.
+    {"format_described_by_neither_flag",
+     {},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~DWORD{DDSD_PIXELFORMAT};
+       s.describedFlags &= ~DWORD{DDSD_PIXELFORMAT};
+     },
+     false},
 };
 
 class Locking : public Handlers, public ::testing::WithParamInterface<LockCase> {};

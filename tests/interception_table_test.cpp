@@ -77,6 +77,8 @@ TEXLIFT_PRINTS_AS_NAME(BuildCase)
 const BuildCase kBuilds[] = {
     {"the_build_of_the_offsets", [](Image&) {}, true},
     {"no_pe_headers", [](Image& i) { std::memset(i.bytes, 0, 0x400); }, false},
+    // A PE header lies in an image's first page; anything else is no image to read on from.
+    {"pe_header_said_to_lie_far_beyond", [](Image& i) { i.put(0x3C, 0x40000000); }, false},
     {"create_surface_in_another_place",
      [](Image& i) {
        i.method(kDrawTable, 6, kCode);

@@ -223,7 +223,7 @@ HRESULT DoubleSurface::getSurfaceDesc(DDSURFACEDESC* description) {
       (description->dwSize != sizeof(DDSURFACEDESC) && description->dwSize != 124)) {
     return DDERR_INVALIDPARAMS;
   }
-  description->dwFlags = kDescribed;
+  description->dwFlags = kDescribed & describedFlags;
   description->dwWidth = shape_.width;
   description->dwHeight = shape_.height;
   description->lPitch = shape_.pitch;

@@ -64,8 +64,10 @@ class DoubleSurface {
 
   LockScript lock;
   DeviceContextScript deviceContext = DeviceContextScript::working;
-  // GetSurfaceDesc tells the surface's real shape; off, it fails.
+  // GetSurfaceDesc tells the surface's real shape; off, it fails. It sets only those of its
+  // description flags that describedFlags keeps.
   bool describesItself = true;
+  DWORD describedFlags = ~DWORD{0};
   int getSurfaceDescCalls = 0;
 
   // Calls of GetDC and ReleaseDC, and the pixels as they were when ReleaseDC came.
