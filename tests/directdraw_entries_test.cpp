@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ddraw_double.h"
+#include "directdraw/creation.h"
 #include "directdraw/entries.h"
 #include "module/texture_state.h"
 #include "replace/handlers.h"
@@ -81,6 +82,79 @@ TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
+}
+
+// Two class factories for the two DirectDraw classes, each with a CreateInstance routine of
+// its own that says which one made the object. The module's entry has one trampoline:
+// the first factory's routine is intercepted, the second's left alone, and both go on
+// making their own objects.
+struct MadeObject {
+  const void* const* methods;
+  int madeBy;
+};
+
+HRESULT WINAPI objectQueryInterface(void*, const IID&, void** out) {
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG WINAPI objectCount(void*) { return 1; }
+const void* const kObjectMethods[3] = {reinterpret_cast<const void*>(&objectQueryInterface),
+                                       reinterpret_cast<const void*>(&objectCount),
+                                       reinterpret_cast<const void*>(&objectCount)};
+MadeObject madeObjects[2] = {{kObjectMethods, 0}, {kObjectMethods, 1}};
+
+template <int N>
+__attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI factoryCreateInstance(
+    void*, IUnknown*, const IID&, void** created) {
+  *created = &madeObjects[N];
+  return S_OK;
+}
+
+struct Factory {
+  const void* const* methods;
+};
+const void* const kFactoryMethods[2][5] = {
+    {reinterpret_cast<const void*>(&objectQueryInterface),
+     reinterpret_cast<const void*>(&objectCount), reinterpret_cast<const void*>(&objectCount),
+     reinterpret_cast<const void*>(&factoryCreateInstance<0>), nullptr},
+    {reinterpret_cast<const void*>(&objectQueryInterface),
+     reinterpret_cast<const void*>(&objectCount), reinterpret_cast<const void*>(&objectCount),
+     reinterpret_cast<const void*>(&factoryCreateInstance<1>), nullptr}};
+Factory factories[2] = {{kFactoryMethods[0]}, {kFactoryMethods[1]}};
+
+}  // namespace
+
+// What this test program exports as a DirectDraw of its own.
+extern "C" __declspec(dllexport) __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI
+DllGetClassObject(const CLSID& classId, const IID&, void** factory) {
+  *factory = &factories[IsEqualCLSID(classId, CLSID_DirectDraw7) ? 1 : 0];
+  return S_OK;
+}
+
+namespace {
+
+TEST_F(Entries, ASecondClassFactoryWithARoutineOfItsOwnKeepsMakingItsOwnObjects) {
+  directdraw::interceptCreation(GetModuleHandleA(nullptr));
+  using GetClassObject = HRESULT(WINAPI*)(const CLSID&, const IID&, void**);
+  const auto getClassObject = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), "DllGetClassObject")));
+  ASSERT_NE(getClassObject, nullptr);
+  using CreateInstance = HRESULT(WINAPI*)(void*, IUnknown*, const IID&, void**);
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 2; ++n) {
+      void* factory = nullptr;
+      ASSERT_EQ(getClassObject(n == 0 ? CLSID_DirectDraw : CLSID_DirectDraw7, IID_IClassFactory,
+                               &factory),
+                S_OK);
+      const auto create = reinterpret_cast<CreateInstance>(
+          const_cast<void*>((*static_cast<const void* const* const*>(factory))[3]));
+      void* made = nullptr;
+      ASSERT_EQ(create(factory, nullptr, IID_IDirectDraw, &made), S_OK);
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(static_cast<MadeObject*>(made)->madeBy, n)
+          << "round " << round << ": the factory of class " << n << " made the object";
+    }
+  }
 }
 
 }  // namespace
