@@ -140,20 +140,21 @@ TEST_F(Entries, ASecondClassFactoryWithARoutineOfItsOwnKeepsMakingItsOwnObjects)
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), "DllGetClassObject")));
   ASSERT_NE(getClassObject, nullptr);
   using CreateInstance = HRESULT(WINAPI*)(void*, IUnknown*, const IID&, void**);
-  for (int round = 0; round < 2; ++round) {
-    for (int n = 0; n < 2; ++n) {
-      void* factory = nullptr;
-      ASSERT_EQ(getClassObject(n == 0 ? CLSID_DirectDraw : CLSID_DirectDraw7, IID_IClassFactory,
-                               &factory),
-                S_OK);
-      const auto create = reinterpret_cast<CreateInstance>(
-          const_cast<void*>((*static_cast<const void* const* const*>(factory))[3]));
-      void* made = nullptr;
-      ASSERT_EQ(create(factory, nullptr, IID_IDirectDraw, &made), S_OK);
-      ASSERT_NE(made, nullptr);
-      EXPECT_EQ(static_cast<MadeObject*>(made)->madeBy, n)
-          << "round " << round << ": the factory of class " << n << " made the object";
-    }
+  // Both factories are had before either makes an object, as a game may keep them.
+  void* factory[2] = {};
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_EQ(getClassObject(n == 0 ? CLSID_DirectDraw : CLSID_DirectDraw7, IID_IClassFactory,
+                             &factory[n]),
+              S_OK);
+  }
+  for (int n = 0; n < 2; ++n) {
+    const auto create = reinterpret_cast<CreateInstance>(
+        const_cast<void*>((*static_cast<const void* const* const*>(factory[n]))[3]));
+    void* made = nullptr;
+    ASSERT_EQ(create(factory[n], nullptr, IID_IDirectDraw, &made), S_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<MadeObject*>(made)->madeBy, n)
+        << "the factory of class " << n << " made the object";
   }
 }
 
