@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/loader.h"
 #include "replace/dump_log.h"
+#include "replace/module_build.h"
 #include "replace/fingerprint.h"
 #include "replace/player_notes.h"
 #include "replace/texture_file.h"
@@ -14,14 +15,9 @@
 namespace {
 
 constexpr char kCataloguePath[] = "textures\\config.cfg";
-#if defined(TEXLIFT_DUMP_TEXTURES)
-constexpr char kModuleName[] = "texlift-dump.dll";
-#else
-constexpr char kModuleName[] = "texlift.dll";
-#endif
+
 constexpr char kNoCatalogueMessage[] = "Failed to load texture config";
 
-#if !defined(TEXLIFT_DUMP_TEXTURES)
 // Why the catalogue did not load, in the player's terms; a pack unpacked into a folder of
 // its own inside textures\ is the usual cause.
 void logMissingCatalogue() {
@@ -50,7 +46,6 @@ void logMissingCatalogue() {
   }
   logEvent("stop \"%s\": %s is missing", stop, kCataloguePath);
 }
-#endif
 
 }  // namespace
 
@@ -59,20 +54,16 @@ TextureState::TextureState() {
     // The launcher's --dump and a game that loads texlift.dll itself, say: two modules
     // would each handle every texture.
     logEvent("%s: another texlift module is already in the game; this one stands aside",
-             kModuleName);
+             kModuleBuild.name);
     return;
   }
-#if defined(TEXLIFT_DUMP_TEXTURES)
-  logEvent("texlift-dump.dll: the dump build, which writes textures\\dump and logi.log");
+  logEvent("%s", kModuleBuild.described);
   startDumpSession();
-  // Dumping the game's textures is a pack author's first step, before any catalogue.
   if (!catalogue.load(kCataloguePath)) {
-    logEvent("catalogue %s: not there, so every texture is uncatalogued", kCataloguePath);
-    return;
-  }
-#else
-  logEvent("texlift.dll: the player's build");
-  if (!catalogue.load(kCataloguePath)) {
+    if (kModuleBuild.catalogueOptional) {
+      logEvent("catalogue %s: not there, so every texture is uncatalogued", kCataloguePath);
+      return;
+    }
     try {
       logMissingCatalogue();
     } catch (const std::bad_alloc&) {
@@ -81,7 +72,6 @@ TextureState::TextureState() {
     }
     fatalStop(kNoCatalogueMessage);
   }
-#endif
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
 }
 

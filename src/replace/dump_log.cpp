@@ -1,4 +1,5 @@
 #include "replace/dump_log.h"
+#include "replace/module_build.h"
 
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,10 @@
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "replace/texture_file.h"
+
+const ModuleBuild kModuleBuild{
+    "texlift-dump.dll", "texlift-dump.dll: the dump build, which writes textures\\dump and logi.log",
+    true};
 
 namespace {
 

@@ -1,12 +1,11 @@
 #pragma once
 // The dump build's notes for the pack author: every texture that is not catalogued is
 // written once to textures\dump\KEY.bmp, and logi.log gets one line for each key and what
-// happened to it. In the player's build these do nothing and cost nothing.
+// happened to it. The player's build links player_build.cpp, where these do nothing.
 #include "replace/texture_file.h"
 
 enum class TextureOutcome { dumped, stretched, kept, replaced };
 
-#if defined(TEXLIFT_DUMP_TEXTURES)
 // A line of the session's time and version in logi.log, so that sessions can be told apart.
 void startDumpSession() noexcept;
 // An uncatalogued texture: dumped, with the surface's masks, when no dump of its key is
@@ -15,8 +14,3 @@ void noteUncatalogued(const char* key, const void* pixels,
                       PixelMasks masks = kMasks1555) noexcept;
 // "KEY outcome" in logi.log, unless that line is there already.
 void noteOutcome(const char* key, TextureOutcome outcome) noexcept;
-#else
-inline void startDumpSession() noexcept {}
-inline void noteUncatalogued(const char*, const void*, PixelMasks = kMasks1555) noexcept {}
-inline void noteOutcome(const char*, TextureOutcome) noexcept {}
-#endif

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,11 +47,18 @@ constexpr char kPictureMark[] = "Software\0texlift report";
 constexpr std::size_t kHeaderChunkEnd = 33;  // the PNG signature and its IHDR chunk
 
 std::vector<unsigned char> markedPng(std::vector<unsigned char> png) {
-  const std::size_t length = sizeof kPictureMark - 1;
-  std::vector<unsigned char> chunk = {0, 0, 0, static_cast<unsigned char>(length), 't', 'E', 'X', 't'};
-  chunk.insert(chunk.end(), kPictureMark, kPictureMark + length);
-  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<unsigned char>(crc >> shift));
+  if (png.size() < kHeaderChunkEnd) return png;  // no picture to mark
+  constexpr std::size_t kLength = sizeof kPictureMark - 1;
+  // Length, type, text and CRC, built in place: GCC 12 at -O3 sees overflows that are not
+  // there in a vector grown byte by byte.
+  std::array<unsigned char, 4 + 4 + kLength + 4> chunk{};
+  chunk[3] = static_cast<unsigned char>(kLength);
+  std::memcpy(chunk.data() + 4, "tEXt", 4);
+  std::memcpy(chunk.data() + 8, kPictureMark, kLength);
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(4 + kLength));
+  for (int i = 0; i < 4; ++i) {
+    chunk[8 + kLength + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  }
   png.insert(png.begin() + kHeaderChunkEnd, chunk.begin(), chunk.end());
   return png;
 }
@@ -120,8 +128,11 @@ std::string ReportPictures::problem(bool force) const {
   for (std::size_t i = 0; i < wanted_.size(); ++i) {
     const fs::path picture = folder / pictureName(wanted_[i].second, i + 1);
     if (fs::exists(picture, failure) && !markedByUs(picture)) {
-      return "'" + joined(folder_, pictureName(wanted_[i].second, i + 1)) +
-             "' exists and was not made by texlift report; --force writes over it";
+      // Appended, not added up: GCC 12 at -O3 warns of an overlap that is not there.
+      std::string message = "'";
+      message += joined(folder_, pictureName(wanted_[i].second, i + 1));
+      message += "' exists and was not made by texlift report; --force writes over it";
+      return message;
     }
   }
   return {};

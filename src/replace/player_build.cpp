@@ -1,0 +1,9 @@
+// The player's build: texlift.dll needs its catalogue, and writes no dumps.
+#include "replace/dump_log.h"
+#include "replace/module_build.h"
+
+const ModuleBuild kModuleBuild{"texlift.dll", "texlift.dll: the player's build", false};
+
+void startDumpSession() noexcept {}
+void noteUncatalogued(const char*, const void*, PixelMasks) noexcept {}
+void noteOutcome(const char*, TextureOutcome) noexcept {}
