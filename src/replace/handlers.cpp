@@ -143,21 +143,31 @@ Outcome makeTexture(std::uint32_t fingerprint, const LockRecord& record) {
   return {replaced, whole};
 }
 
+// A lock of a level that really hands out side x side pixels of that format, at least.
+bool holdsSide(const DDSURFACEDESC& locked, int side, const PixelMasks& masks) {
+  const auto wanted = static_cast<DWORD>(side);
+  return locked.lpSurface != nullptr && locked.dwWidth >= wanted && locked.dwHeight >= wanted &&
+         locked.lPitch >= static_cast<LONG>(side * (masks.bits / 8));
+}
+
 // Each smaller level from the one above, top down, each locked while the next is made.
 bool makeLevels(const void* top, LONG topPitch, const SurfaceFacts& facts) {
-  if (!canAverage(facts.masks)) return false;
+  if (!canAverage(facts.masks) || topPitch < static_cast<LONG>(kTextureSide * (facts.masks.bits / 8))) {
+    return false;
+  }
   const void* above = top;
   LONG abovePitch = topPitch;
   IDirectDrawSurface* held = nullptr;
   bool madeAll = true;
   for (int i = 0; i < facts.levelCount; ++i) {
     platform::SurfaceDescription locked(facts.descriptionSize);
-    if (!SUCCEEDED(platform::surfaceLock(facts.levels[i], locked.get(), DDLOCK_WAIT)) ||
-        locked.get()->lpSurface == nullptr) {
+    const int side = kTextureSide >> (i + 1);
+    const HRESULT result = platform::surfaceLock(facts.levels[i], locked.get(), DDLOCK_WAIT);
+    if (!SUCCEEDED(result) || !holdsSide(*locked.get(), side, facts.masks)) {
+      if (SUCCEEDED(result)) platform::surfaceUnlock(facts.levels[i]);
       madeAll = false;
       break;
     }
-    const int side = kTextureSide >> (i + 1);
     halveLevel(above, abovePitch, locked.get()->lpSurface, locked.get()->lPitch, side,
                facts.masks);
     if (held != nullptr) platform::surfaceUnlock(held);
@@ -243,7 +253,8 @@ void remakeLevel(IDirectDrawSurface* level, void* pixels, LONG pitch) {
   if (!SUCCEEDED(platform::surfaceLock(facts.above, above.get(), DDLOCK_WAIT | DDLOCK_READONLY))) {
     return;
   }
-  if (above.get()->lpSurface != nullptr) {
+  if (holdsSide(*above.get(), 2 * facts.side, top.masks) &&
+      pitch >= static_cast<LONG>(facts.side * (top.masks.bits / 8))) {
     halveLevel(above.get()->lpSurface, above.get()->lPitch, pixels, pitch, facts.side,
                top.masks);
   }
@@ -255,7 +266,7 @@ void remakeLevelNow(IDirectDrawSurface* level, const SurfaceFacts& facts) {
   if (!textureState().surfaces.find(facts.top, top) || !top.levelsMade) return;
   platform::SurfaceDescription locked(top.descriptionSize);
   if (!SUCCEEDED(platform::surfaceLock(level, locked.get(), DDLOCK_WAIT))) return;
-  if (locked.get()->lpSurface != nullptr) {
+  if (holdsSide(*locked.get(), facts.side, top.masks)) {
     remakeLevel(level, locked.get()->lpSurface, locked.get()->lPitch);
   }
   platform::surfaceUnlock(level);
