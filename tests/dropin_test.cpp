@@ -136,6 +136,25 @@ TEST_P(DropInOnTheSystemsDirectDraw, ThroughTheLauncherTooTexliftComesOnce) {
 INSTANTIATE_TEST_SUITE_P(Ways, DropInOnTheSystemsDirectDraw, ::testing::ValuesIn(kWays),
                          CaseName());
 
+// texlift-launch --dump with the drop-in beside the game: the dump build the launcher put in
+// is the one installed, not the texlift.dll that stands beside the game as well.
+TEST_F(DropInGame, ThroughTheLauncherTheDumpBuildIsTheOneInstalled) {
+  writePack();
+  ASSERT_TRUE(fs::exists(siblingProgram("texlift-launch").parent_path() / "texlift-dump.dll"));
+  const WorkingDirectory inside(folder_.path());
+  const ChildResult run = runChild(siblingProgram("texlift-launch"),
+                                   {"--dump", "texlift_dropin_game.exe", "draw1", "shown"});
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
+                             " created 1024x1024 result 0x00000000"))
+        << run.output;
+  }
+  const std::string uncatalogued = keyOf(surfaceWithPicture(2));
+  EXPECT_TRUE(fs::exists(folder_.path() / "textures" / "dump" / (uncatalogued + ".bmp")));
+}
+
 // Several threads make the game's first DirectDraw call at once: each waits until the real
 // DirectDraw is there, with texlift on it, and gets its own result.
 TEST_F(DropInGame, FirstCallsOnSeveralThreadsAtOnceAllReachTheRealDirectDraw) {

@@ -52,6 +52,9 @@ HMODULE loadReal() {
 // ddraw.dll already loaded, finds only the drop-in and leaves the installation to us.
 HMODULE loadTexlift() {
   if (const HMODULE loaded = GetModuleHandleA("texlift.dll")) return loaded;
+  // texlift-launch --dump put the dump build in; a texlift.dll beside us would be a second
+  // module, which installs nothing.
+  if (const HMODULE dump = GetModuleHandleA("texlift-dump.dll")) return dump;
   char path[MAX_PATH];
   if (!besideDropIn("texlift.dll", path)) return nullptr;
   const HMODULE loaded = LoadLibraryA(path);
