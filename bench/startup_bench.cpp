@@ -13,11 +13,11 @@
 // Each time is taken from a performance-counter reading just before this program starts
 // the road's first process, to the return of the game's first CreateSurface.
 //
-//   startup_bench [--runs N] [--from FOLDER]
+//   startup_bench [--runs N] [--from FOLDER]...
 //   FOLDER holds texlift.dll, texlift-launch.exe and drop-in\ddraw.dll (default: this
-//   program's own folder), so that another build of them can be measured the same way; a
-//   way whose files are not there is left out. Arguments of the other benchmarks
-//   (--benchmark_...) are ignored.
+//   program's own folder); given more than once, each build's ways join the same run, so
+//   that an earlier build is measured against the same floors. A way whose file is not
+//   there is left out. Arguments of the other benchmarks (--benchmark_...) are ignored.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,19 +34,18 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Way {
-  Way(const char* name_, const char* what_) : name(name_), what(what_) {}
-  const char* name;
+  Way(std::string name_, const char* what_) : name(std::move(name_)), what(what_) {}
+  std::string name;
   const char* what;
   std::vector<double> toSurface;      // ms, start of the road to the first surface
   std::vector<double> fromCreation;   // ms, the game's own process creation to it
   std::vector<double> createSurface;  // ms, the first CreateSurface alone
   std::wstring command;
   fs::path folder;
+  std::string surface;  // the first surface's size, which tells whether texlift was there
   int failures = 0;
   std::string lastFailure;
 };
-
-enum { kAlone, kModule, kStarter, kLauncher, kDropIn, kWays };
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -149,7 +149,7 @@ bool runOnce(Way& way, const fs::path& result, bool counted) {
     way.fromCreation.push_back(fromCreation / 1000);
     way.createSurface.push_back(createSurface / 1000);
   }
-  way.lastFailure = size;  // the first surface's size, which tells whether texlift was there
+  way.surface = size;
   return true;
 }
 
@@ -157,136 +157,148 @@ void copyInto(const fs::path& file, const fs::path& folder) {
   fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
 }
 
-void writePack(const fs::path& folder) {
+// A folder of the game and its pack, a texlift module being a file in it.
+fs::path gameFolder(const fs::path& folder, const fs::path& game, const wchar_t* name) {
   fs::create_directories(folder / "textures");
   std::ofstream(folder / "textures" / "config.cfg") << "1 = none.bmp\n";
+  fs::copy_file(game, folder / name);
+  return folder;
 }
 
-void compare(const char* what, double value, double floor, double goal) {
+void compare(const std::string& what, double value, double floor, double goal) {
   const double added = value - floor;
-  std::printf("  %-44s %9.2f ms  (goal at most %.0f ms: %s)\n", what, added, goal,
+  std::printf("  %-52s %9.2f ms  (goal at most %.0f ms: %s)\n", what.c_str(), added, goal,
               added <= goal ? "met" : "over");
 }
+
+void show(const Way& way) {
+  std::printf("%-11s %-40s %7.2f ms %6.2f ms %7.2f ms %7.2f ms %9.3f ms  %s\n",
+              way.name.c_str(), way.what, median(way.toSurface), lowest(way.toSurface),
+              highest(way.toSurface), median(way.fromCreation), median(way.createSurface),
+              way.failures > 0 ? (way.surface + ", failed " + std::to_string(way.failures) +
+                                  "x: " + way.lastFailure).c_str()
+                               : way.surface.c_str());
+}
+
+// The ways of one build of texlift.
+struct Build {
+  fs::path from;
+  int module = -1, launcher = -1, dropIn = -1;  // in the list of ways; -1: its file is missing
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 15;
-  fs::path from = ownFolder();
+  const fs::path bin = ownFolder();
+  std::vector<Build> builds;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--from" && i + 1 < argc) {
-      from = fs::absolute(argv[++i]);
+      builds.push_back({fs::absolute(argv[++i])});
     } else if (argument.rfind("--benchmark_", 0) != 0) {
-      std::fprintf(stderr, "usage: startup_bench [--runs N] [--from FOLDER]\n");
+      std::fprintf(stderr, "usage: startup_bench [--runs N] [--from FOLDER]...\n");
       return 2;
     }
   }
-  const fs::path bin = ownFolder();
+  if (builds.empty()) builds.push_back({bin});
   wchar_t temporary[MAX_PATH];
   GetTempPathW(MAX_PATH, temporary);
   const fs::path scratch =
       fs::path(temporary) / ("texlift-startup-" + std::to_string(GetCurrentProcessId()));
-  const fs::path gameFolder = scratch / "game";
-  const fs::path dropInFolder = scratch / "drop-in";
-  fs::create_directories(gameFolder);
-  fs::create_directories(dropInFolder);
-  copyInto(bin / "startup_game.exe", gameFolder);
-  fs::copy_file(bin / "startup_game.exe", dropInFolder / kDropInGame);
-  for (const fs::path& folder : {gameFolder, dropInFolder}) writePack(folder);
-  copyInto(bin / "startup_starter.exe", gameFolder);
+  const fs::path game = bin / "startup_game.exe";
+  const std::wstring plain = L" startup_game.exe plain";
 
-  Way ways[kWays] = {
-      {"alone", "the game on the system's ddraw.dll"},
-      {"module", "the game loading texlift.dll in main"},
-      {"starter", "started by a starter that only waits"},
-      {"launcher", "started through texlift-launch.exe"},
-      {"drop-in", "the drop-in ddraw.dll beside the game"},
-  };
-  const std::wstring game = L"startup_game.exe";
-  ways[kAlone].command = quoted(gameFolder / game) + L" plain";
-  ways[kModule].command = quoted(gameFolder / game) + L" module";
-  ways[kStarter].command = quoted(gameFolder / "startup_starter.exe") + L" " + game + L" plain";
-  ways[kLauncher].command = quoted(gameFolder / "texlift-launch.exe") + L" " + game + L" plain";
-  ways[kDropIn].command = quoted(dropInFolder / kDropInGame) + L" plain";
-  for (Way& way : ways) way.folder = gameFolder;
-  ways[kDropIn].folder = dropInFolder;
+  // The floors, in a folder without texlift.
+  std::vector<Way> ways;
+  const fs::path floor = gameFolder(scratch / "floor", game, L"startup_game.exe");
+  copyInto(bin / "startup_starter.exe", floor);
+  ways.emplace_back("alone", "the game on the system's ddraw.dll");
+  ways.back().command = quoted(floor / "startup_game.exe") + L" plain";
+  ways.back().folder = floor;
+  ways.emplace_back("starter", "started by a starter that only waits");
+  ways.back().command = quoted(floor / "startup_starter.exe") + plain;
+  ways.back().folder = floor;
 
-  bool present[kWays] = {true, true, true, true, true};
-  if (fs::exists(from / "texlift.dll")) {
-    copyInto(from / "texlift.dll", gameFolder);
-    copyInto(from / "texlift.dll", dropInFolder);
-  } else {
-    present[kModule] = present[kLauncher] = present[kDropIn] = false;
-  }
-  if (fs::exists(from / "texlift-launch.exe")) {
-    copyInto(from / "texlift-launch.exe", gameFolder);
-  } else {
-    present[kLauncher] = false;
-  }
-  if (fs::exists(from / "drop-in" / "ddraw.dll")) {
-    fs::copy_file(from / "drop-in" / "ddraw.dll", dropInFolder / "ddraw.dll");
-  } else {
-    present[kDropIn] = false;
+  for (std::size_t b = 0; b < builds.size(); ++b) {
+    Build& build = builds[b];
+    const std::string mark = builds.size() > 1 ? " " + std::to_string(b + 1) : "";
+    const fs::path folder = scratch / ("build " + std::to_string(b + 1));
+    if (!fs::exists(build.from / "texlift.dll")) continue;
+    const fs::path games = gameFolder(folder / "game", game, L"startup_game.exe");
+    copyInto(build.from / "texlift.dll", games);
+    build.module = static_cast<int>(ways.size());
+    ways.emplace_back("module" + mark, "the game loading texlift.dll in main");
+    ways.back().command = quoted(games / "startup_game.exe") + L" module";
+    ways.back().folder = games;
+    if (fs::exists(build.from / "texlift-launch.exe")) {
+      copyInto(build.from / "texlift-launch.exe", games);
+      build.launcher = static_cast<int>(ways.size());
+      ways.emplace_back("launcher" + mark, "started through texlift-launch.exe");
+      ways.back().command = quoted(games / "texlift-launch.exe") + plain;
+      ways.back().folder = games;
+    }
+    if (fs::exists(build.from / "drop-in" / "ddraw.dll")) {
+      const fs::path dropIn = gameFolder(folder / "drop-in", game, kDropInGame);
+      copyInto(build.from / "texlift.dll", dropIn);
+      copyInto(build.from / "drop-in" / "ddraw.dll", dropIn);
+      build.dropIn = static_cast<int>(ways.size());
+      ways.emplace_back("drop-in" + mark, "the drop-in ddraw.dll beside the game");
+      ways.back().command = quoted(dropIn / kDropInGame) + L" plain";
+      ways.back().folder = dropIn;
+    }
   }
 
   const DropInOverride override;
   const fs::path result = scratch / "result.txt";
-  std::printf("startup_bench: %d runs of each way, interleaved; texlift from %s\n", runs,
-              from.string().c_str());
+  std::printf("startup_bench: %d runs of each way, interleaved\n", runs);
+  for (std::size_t b = 0; b < builds.size(); ++b) {
+    std::printf("  texlift%s from %s%s\n",
+                builds.size() > 1 ? (" " + std::to_string(b + 1)).c_str() : "",
+                builds[b].from.string().c_str(),
+                builds[b].module < 0 ? " (no texlift.dll there)" : "");
+  }
   std::fflush(stdout);
   // One start of each way first, uncounted: the files reach the cache, Wine's server
   // settles.
-  for (int i = 0; i < kWays; ++i) {
-    if (present[i]) runOnce(ways[i], result, false);
-  }
+  for (Way& way : ways) runOnce(way, result, false);
+  const std::size_t count = ways.size();
   for (int run = 0; run < runs; ++run) {
-    for (int step = 0; step < kWays; ++step) {
-      const int i = (run + step) % kWays;  // each way in every place of the order in turn
-      if (present[i]) runOnce(ways[i], result, true);
+    for (std::size_t step = 0; step < count; ++step) {
+      // Each way in every place of the order in turn.
+      runOnce(ways[(static_cast<std::size_t>(run) + step) % count], result, true);
     }
   }
 
-  std::printf("\n%-9s %-40s %10s %9s %9s %10s %12s  %s\n", "way", "", "to surface", "lowest",
-              "highest", "from game", "CreateSurf.", "surface");
-  for (int i = 0; i < kWays; ++i) {
-    const Way& way = ways[i];
-    if (!present[i]) {
-      std::printf("%-9s %-40s   (its files are not in that folder)\n", way.name, way.what);
-      continue;
-    }
-    std::printf("%-9s %-40s %7.2f ms %6.2f ms %6.2f ms %7.2f ms %9.3f ms  %s\n", way.name,
-                way.what, median(way.toSurface), lowest(way.toSurface), highest(way.toSurface),
-                median(way.fromCreation), median(way.createSurface),
-                way.failures > 0 ? ("failed " + std::to_string(way.failures) + "x: " +
-                                    way.lastFailure).c_str()
-                                 : way.lastFailure.c_str());
-  }
+  std::printf("\n%-11s %-40s %10s %9s %10s %10s %12s  %s\n", "way", "", "to surface",
+              "lowest", "highest", "from game", "CreateSurf.", "surface");
+  for (const Way& way : ways) show(way);
   std::printf("\nmedians set against their floors:\n");
-  const double alone = median(ways[kAlone].toSurface);
-  const double aloneSurface = median(ways[kAlone].createSurface);
-  if (present[kModule]) {
-    compare("texlift at the game's start, over the game", median(ways[kModule].toSurface),
-            alone, 20);
+  const double alone = median(ways[0].toSurface);
+  const double starter = median(ways[1].toSurface);
+  const double aloneSurface = median(ways[0].createSurface);
+  std::printf("  %-52s %9.2f ms\n", "the starter's road, over the game alone", starter - alone);
+  for (const Build& build : builds) {
+    if (build.module >= 0) {
+      compare(ways[build.module].name + ": over the game alone",
+              median(ways[build.module].toSurface), alone, 20);
+    }
+    if (build.launcher >= 0) {
+      compare(ways[build.launcher].name + ": over the starter's road",
+              median(ways[build.launcher].toSurface), starter, 20);
+    }
+    if (build.dropIn >= 0) {
+      std::printf("  %-52s %9.2f ms\n", (ways[build.dropIn].name + ": over the game alone").c_str(),
+                  median(ways[build.dropIn].toSurface) - alone);
+    }
+    for (const int i : {build.module, build.launcher, build.dropIn}) {
+      if (i < 0) continue;
+      compare(ways[i].name + ": first CreateSurface over alone's",
+              median(ways[i].createSurface), aloneSurface, 2);
+    }
   }
-  if (present[kLauncher]) {
-    compare("the launcher's road, over the starter's", median(ways[kLauncher].toSurface),
-            median(ways[kStarter].toSurface), 20);
-  }
-  for (const int i : {kModule, kLauncher, kDropIn}) {
-    if (!present[i]) continue;
-    const std::string what = std::string("first CreateSurface, ") + ways[i].name + ", over alone";
-    compare(what.c_str(), median(ways[i].createSurface), aloneSurface, 2);
-  }
-  std::printf("  (the starter's road over the game alone: %.2f ms",
-              median(ways[kStarter].toSurface) - alone);
-  if (present[kDropIn]) {
-    std::printf("; the drop-in over the game alone: %.2f ms",
-                median(ways[kDropIn].toSurface) - alone);
-  }
-  std::printf(")\n");
 
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
