@@ -17,7 +17,9 @@ struct Line {
   }
   void addNumber(unsigned value, int digits) {
     wchar_t figures[11];
-    for (int i = digits - 1; i >= 0; --i, value /= 10) figures[i] = static_cast<wchar_t>(L'0' + value % 10);
+    for (int i = digits - 1; i >= 0; --i, value /= 10) {
+      figures[i] = static_cast<wchar_t>(L'0' + value % 10);
+    }
     figures[digits] = L'\0';
     add(figures);
   }
@@ -37,8 +39,9 @@ void write(HANDLE file, const Line& line) {
 }  // namespace
 
 void logWithoutTexlift(const wchar_t* path, unsigned long error) {
-  const HANDLE file = CreateFileA("texlift.log", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA("texlift.log", GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;  // a folder that takes no file
   SetFilePointer(file, 0, nullptr, FILE_END);
   SYSTEMTIME now;
