@@ -136,6 +136,25 @@ TEST_P(DropInOnTheSystemsDirectDraw, ThroughTheLauncherTooTexliftComesOnce) {
 INSTANTIATE_TEST_SUITE_P(Ways, DropInOnTheSystemsDirectDraw, ::testing::ValuesIn(kWays),
                          CaseName());
 
+// texlift-launch --dump with the drop-in beside the game: the dump build the launcher put in
+// is the one installed, not the texlift.dll that stands beside the game as well.
+TEST_F(DropInGame, ThroughTheLauncherTheDumpBuildIsTheOneInstalled) {
+  writePack();
+  ASSERT_TRUE(fs::exists(siblingProgram("texlift-launch").parent_path() / "texlift-dump.dll"));
+  const WorkingDirectory inside(folder_.path());
+  const ChildResult run = runChild(siblingProgram("texlift-launch"),
+                                   {"--dump", "texlift_dropin_game.exe", "draw1", "shown"});
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
+  for (int picture = 0; picture < kPictureCount; ++picture) {
+    EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
+                             " created 1024x1024 result 0x00000000"))
+        << run.output;
+  }
+  const std::string uncatalogued = keyOf(surfaceWithPicture(2));
+  EXPECT_TRUE(fs::exists(folder_.path() / "textures" / "dump" / (uncatalogued + ".bmp")));
+}
+
 // Several threads make the game's first DirectDraw call at once: each waits until the real
 // DirectDraw is there, with texlift on it, and gets its own result.
 TEST_F(DropInGame, FirstCallsOnSeveralThreadsAtOnceAllReachTheRealDirectDraw) {
@@ -193,11 +212,52 @@ TEST_F(DropInGame, NeverChainsToADropIn) {
   expectTexliftOnce(play("draw1"), replacement, systemDirectDraw());
 }
 
-TEST_F(DropInGame, WithoutTexliftTheGamePlaysWithItsOwnTextures) {
+// The lines of texlift.log, their CR LF ends taken off.
+std::vector<std::string> logLines(const fs::path& log) {
+  std::vector<std::string> lines;
+  const std::string text = fs::exists(log) ? readBytes(log) : std::string();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + " (no CR LF at its end)");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Without texlift (none beside the game, or a file the system cannot load), the game plays
+// with its own textures, every way, and each start adds to texlift.log why.
+struct MissingCase {
+  const char* name;
+  const char* texlift;  // what stands beside the game as texlift.dll; null: nothing
+  const char* before;   // the log line ahead of the path
+  const char* after;    // and behind it
+};
+TEXLIFT_PRINTS_AS_NAME(MissingCase)
+
+const MissingCase kMissing[] = {
+    {"NotThere", nullptr, "texlift.dll: not found beside the game (",
+     ") nor put in by texlift-launch, so the game runs with its own textures"},
+    {"NotADll", "not a program",
+     "texlift.dll: ", " cannot be loaded (error 193), so the game runs with its own textures"},
+};
+
+class DropInWithoutTexlift : public DropInGame,
+                             public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(DropInWithoutTexlift, TheGamePlaysWithItsOwnTexturesAndTheLogSaysWhy) {
   writePack();
   fs::remove(folder_.path() / "texlift.dll");
+  if (GetParam().texlift != nullptr) folder_.write("texlift.dll", GetParam().texlift);
+  const std::string earlier = "a line of an earlier start";
+  folder_.write("texlift.log", earlier + "\r\n");
+  std::size_t sessions = 0;
   for (const WayCase& way : kWays) {
     const ChildResult run = play(way.way);
+    ++sessions;
     ASSERT_EQ(run.exitCode, 0) << way.way << "\n" << run.output << run.errors;
     EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
     for (int picture = 0; picture < kPictureCount; ++picture) {
@@ -208,8 +268,27 @@ TEST_F(DropInGame, WithoutTexliftTheGamePlaysWithItsOwnTextures) {
       drawPicture(picture, drawn.data(), 512);
       EXPECT_TRUE(shown(picture) == drawn) << way.way << ": picture " << picture;
     }
+    // The earlier log stays; each start adds its session line and its word.
+    const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
+    ASSERT_EQ(lines.size(), 1 + 2 * sessions) << way.way;
+    EXPECT_EQ(lines[0], earlier);
+    const std::string& session = lines[lines.size() - 2];
+    EXPECT_EQ(session.rfind("texlift " TEXLIFT_VERSION ", session of ", 0), 0u) << session;
+    const fs::path folder(session.substr(session.find(", in ") + 5));
+    EXPECT_TRUE(fs::equivalent(folder, folder_.path())) << session;
+    const std::string& word = lines.back();
+    const std::string before = GetParam().before, after = GetParam().after;
+    ASSERT_GT(word.size(), before.size() + after.size()) << word;
+    EXPECT_EQ(word.substr(0, before.size()), before) << word;
+    EXPECT_EQ(word.substr(word.size() - after.size()), after) << word;
+    const fs::path looked(word.substr(before.size(), word.size() - before.size() - after.size()));
+    EXPECT_EQ(looked.filename(), "texlift.dll") << word;
+    EXPECT_TRUE(fs::equivalent(looked.parent_path(), folder_.path())) << word;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texlift, DropInWithoutTexlift, ::testing::ValuesIn(kMissing),
+                         CaseName());
 
 TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   const ChildResult run = play("draw1");

@@ -1,5 +1,7 @@
 #include "dropin/real_directdraw.h"
 
+#include "dropin/texlift_log.h"
+
 namespace dropin {
 
 HMODULE self = nullptr;
@@ -50,9 +52,24 @@ HMODULE loadReal() {
 // ddraw.dll already loaded, finds only the drop-in and leaves the installation to us.
 HMODULE loadTexlift() {
   if (const HMODULE loaded = GetModuleHandleA("texlift.dll")) return loaded;
+  // texlift-launch --dump put the dump build in; a texlift.dll beside us would be a second
+  // module, which installs nothing.
+  if (const HMODULE dump = GetModuleHandleA("texlift-dump.dll")) return dump;
   char path[MAX_PATH];
   if (!besideDropIn("texlift.dll", path)) return nullptr;
-  return LoadLibraryA(path);  // missing: the game plays with its own textures
+  const HMODULE loaded = LoadLibraryA(path);
+  // The game plays with its own textures; the log says why.
+  if (loaded == nullptr) {
+    const DWORD error = GetLastError();
+    wchar_t named[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(self, named, MAX_PATH);
+    DWORD folder = length < MAX_PATH ? length : 0;
+    while (folder > 0 && named[folder - 1] != L'\\' && named[folder - 1] != L'/') --folder;
+    named[folder] = L'\0';
+    if (folder + sizeof "texlift.dll" <= MAX_PATH) lstrcatW(named, L"texlift.dll");
+    logWithoutTexlift(named, GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? 0 : error);
+  }
+  return loaded;
 }
 
 using InstallOn = BOOL (*)(void* ddraw);

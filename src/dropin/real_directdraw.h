@@ -4,11 +4,12 @@
 
 namespace dropin {
 
-// At the first call: texlift.dll (the one a launcher already put in the game, else the one
-// beside the drop-in), then the real DirectDraw (ddraw.chain.dll beside the drop-in, else
-// the system's ddraw.dll), then texlift installed on it. Later calls, and calls from other
-// threads meanwhile, wait for that and give the same module. Null when there is no real
-// DirectDraw, or on the thread that is still bringing it in.
+// At the first call: texlift.dll (the one a launcher already put in the game, its dump
+// build included, else the one beside the drop-in), then the real DirectDraw
+// (ddraw.chain.dll beside the drop-in, else the system's ddraw.dll), then texlift installed
+// on it. Later calls, and calls from other threads meanwhile, wait for that and give the
+// same module. Null when there is no real DirectDraw, or on the thread that is still
+// bringing it in.
 HMODULE realDirectDraw();
 
 // The drop-in itself, set when the system attaches it.
