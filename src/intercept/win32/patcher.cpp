@@ -15,26 +15,30 @@ long moved = 0;
 class OtherThreads {
  public:
   OtherThreads() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    listIds(snapshot);
-    CloseHandle(snapshot);
+    room_ = 64;
+    threads_ = static_cast<HANDLE*>(HeapAlloc(GetProcessHeap(), 0, room_ * sizeof(HANDLE)));
     if (threads_ == nullptr) return;
+    bool whole = false;
+    if (!listHandles(whole) && !listFromSnapshot(whole)) return;
+    if (!whole) {
+      // Not all of them could be listed: none is held, and the write waits.
+      for (std::size_t i = 0; i < count_; ++i) CloseHandle(threads_[i]);
+      count_ = 0;
+      return;
+    }
     held_ = true;
-    // In place: each id gives way to its thread's handle.
+    // Listed first, stopped after: a thread stops only once the list's memory is taken.
     const std::size_t listed = count_;
     count_ = 0;
     for (std::size_t i = 0; i < listed; ++i) {
-      const auto id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(threads_[i]));
-      const HANDLE thread =
-          OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
-      if (thread == nullptr) continue;  // gone since the snapshot
-      if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
-        CloseHandle(thread);
-        held_ = false;
+      if (SuspendThread(threads_[i]) == static_cast<DWORD>(-1)) {
+        // A thread that has ended since it was listed needs no holding.
+        DWORD code = 0;
+        if (!GetExitCodeThread(threads_[i], &code) || code == STILL_ACTIVE) held_ = false;
+        CloseHandle(threads_[i]);
         continue;
       }
-      threads_[count_++] = thread;
+      threads_[count_++] = threads_[i];
     }
   }
 
@@ -54,35 +58,81 @@ class OtherThreads {
   HANDLE operator[](std::size_t i) const { return threads_[i]; }
 
  private:
-  // The ids of the process's other threads into threads_, from one walk of the snapshot:
-  // under Wine each walk costs about as much as holding the threads.
-  void listIds(HANDLE snapshot) {
+  static constexpr DWORD kAccess = THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT |
+                                   THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION;
+
+  // False, the list as it was, when it cannot grow.
+  bool add(HANDLE thread) {
     const HANDLE heap = GetProcessHeap();
-    std::size_t room = 64;
-    threads_ = static_cast<HANDLE*>(HeapAlloc(heap, 0, room * sizeof(HANDLE)));
+    if (count_ == room_) {
+      auto* grown = static_cast<HANDLE*>(HeapAlloc(heap, 0, 2 * room_ * sizeof(HANDLE)));
+      if (grown == nullptr) return false;
+      std::memcpy(grown, threads_, room_ * sizeof(HANDLE));
+      HeapFree(heap, 0, threads_);
+      threads_ = grown;
+      room_ *= 2;
+    }
+    threads_[count_++] = thread;
+    return true;
+  }
+
+  // The process's own threads, one after another, where the system offers it (Vista and
+  // later, and Wine): a small part of the cost of a snapshot of every thread of the system,
+  // which under Wine is most of an install's time. False where it does not; whole, when
+  // every thread found is in the list.
+  bool listHandles(bool& whole) {
+    using NextThread = LONG(WINAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK access,
+                                     ULONG attributes, ULONG flags, HANDLE* next);
+    using ThreadId = DWORD(WINAPI*)(HANDLE thread);
+    const auto nextThread = reinterpret_cast<NextThread>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+    const auto threadId = reinterpret_cast<ThreadId>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadId")));
+    if (nextThread == nullptr || threadId == nullptr) return false;
+    const DWORD self = GetCurrentThreadId();
+    HANDLE previous = nullptr;
+    bool previousKept = true;
+    HANDLE thread = nullptr;
+    whole = true;
+    while (nextThread(GetCurrentProcess(), previous, kAccess, 0, 0, &thread) >= 0) {
+      if (!previousKept) CloseHandle(previous);
+      const bool other = threadId(thread) != self;
+      previousKept = other && add(thread);
+      if (other && !previousKept) whole = false;
+      previous = thread;
+    }
+    if (!previousKept && previous != nullptr) CloseHandle(previous);
+    return true;
+  }
+
+  // The process's other threads from one walk of a snapshot of the system's.
+  bool listFromSnapshot(bool& whole) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    whole = true;
     const DWORD process = GetCurrentProcessId();
     const DWORD self = GetCurrentThreadId();
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more && threads_ != nullptr;
+    for (BOOL more = Thread32First(snapshot, &entry); more;
          more = Thread32Next(snapshot, &entry)) {
       if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
-        if (count_ == room) {
-          auto* grown = static_cast<HANDLE*>(HeapAlloc(heap, 0, 2 * room * sizeof(HANDLE)));
-          if (grown != nullptr) std::memcpy(grown, threads_, room * sizeof(HANDLE));
-          HeapFree(heap, 0, threads_);
-          threads_ = grown;
-          room *= 2;
-          if (threads_ == nullptr) break;
+        const HANDLE thread = OpenThread(kAccess, FALSE, entry.th32ThreadID);
+        if (thread != nullptr && !add(thread)) {  // gone since the snapshot, if null
+          CloseHandle(thread);
+          whole = false;
+          break;
         }
-        threads_[count_++] = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(entry.th32ThreadID));
       }
       entry.dwSize = sizeof entry;
     }
+    CloseHandle(snapshot);
+    return true;
   }
 
   HANDLE* threads_ = nullptr;
   std::size_t count_ = 0;
+  std::size_t room_ = 0;
   bool held_ = false;
 };
 
