@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 namespace platform {
 
@@ -8,6 +9,12 @@ namespace platform {
 // ever opened: a device can block for ever (a serial port, a FIFO) or read as something
 // that is not a file.
 enum class FileKind { regular, missing, directory, device, unreadable };
+
+// An open file that closes itself on every way out.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Looks without opening anything that is not a regular file.
 FileKind fileKind(const char* path);

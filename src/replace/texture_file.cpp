@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/fatal_stop.h"
 #include "log/texlift_log.h"
@@ -10,11 +9,6 @@
 #include "platform/little_endian.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kCompressionAt = 30;
 constexpr std::size_t kBitCountAt = 28;
@@ -115,7 +109,7 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcep
 bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcept {
   unsigned char header[kTexturePixelOffset];
   writeTextureFileHeader(header, masks);
-  const File file(platform::openFile(path, "wb"));
+  const platform::File file(platform::openFile(path, "wb"));
   if (!file) return false;
   std::fwrite(header, 1, sizeof header, file.get());
   std::fwrite(pixels, 1, kTextureBytes, file.get());
@@ -123,7 +117,7 @@ bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcep
 }
 
 void appendLog(const char* text) noexcept {
-  const File file(platform::openFile("logi.log", "at"));
+  const platform::File file(platform::openFile("logi.log", "at"));
   if (!file) return;
   std::fputs(text, file.get());
 }
