@@ -32,6 +32,14 @@ __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI innerLock(
 
 volatile Lock inner = &innerLock;
 
+// A Lock of its own for the count, as the routines above stay intercepted once the other
+// test has run in the same process; never folded into innerLock, whose code it shares.
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI sharedLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
+
 __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI outerLock(
     IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
     HANDLE event) {
@@ -70,14 +78,21 @@ TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
 }
 
 TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
-  for (int table = 0; table < 3; ++table) {
-    EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, reinterpret_cast<void*>(&innerLock))) << table;
+  // Counted from what is intercepted already: earlier tests in the process leave theirs, and
+  // a repeat of this one its own.
+  void* const routine = reinterpret_cast<void*>(&sharedLock);
+  const int before = directdraw::interceptedRoutines(directdraw::Method::lock);
+  ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, routine));
+  const int once = directdraw::interceptedRoutines(directdraw::Method::lock);
+  EXPECT_LE(once, before + 1);
+  for (int table = 1; table < 3; ++table) {
+    EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, routine)) << table;
   }
-  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), 1);
+  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), once);
   DoubleSurface surface;
   DDSURFACEDESC description{};
   description.dwSize = sizeof description;
-  const Lock game = &innerLock;
+  const Lock game = &sharedLock;
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
