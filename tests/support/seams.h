@@ -7,3 +7,7 @@ namespace platform {
 // Sets the observer that openFile calls before each open; null, the default: none.
 void observeOpens(detail::OpenObserver observer);
 }  // namespace platform
+
+// The next event starts a new session, in the then-current directory: for tests that play
+// several sessions in one process.
+void restartLog() noexcept;
