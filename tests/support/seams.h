@@ -11,3 +11,10 @@ void observeOpens(detail::OpenObserver observer);
 // The next event starts a new session, in the then-current directory: for tests that play
 // several sessions in one process.
 void restartLog() noexcept;
+
+#if defined(_WIN32)
+namespace intercept::detail {
+// Threads found inside the moved instructions and moved to the trampoline, since start.
+long threadsMoved();
+}  // namespace intercept::detail
+#endif
