@@ -49,7 +49,9 @@ struct Image {
     section(0, kCode, kCodeSize, 0x60000020);
     section(1, kData, kDataSize, 0xC0000040);
     for (int i = 0; i < platform::kDirectDrawMethods; ++i) method(kDrawTable, i, kCode + 16 * i);
-    for (int i = 0; i < platform::kSurfaceMethods; ++i) method(kSurfaceTable, i, kCode + 0x400 + 16 * i);
+    for (int i = 0; i < platform::kSurfaceMethods; ++i) {
+      method(kSurfaceTable, i, kCode + 0x400 + 16 * i);
+    }
     method(kDrawTable, platform::kCreateSurfaceSlot, kCreateSurface);
     method(kSurfaceTable, platform::kLockSlot, kLock);
     method(kSurfaceTable, platform::kUnlockSlot, kUnlock);
