@@ -10,6 +10,7 @@
 #include "ddraw_double.h"
 #include "directdraw/entries.h"
 #include "module/texture_state.h"
+#include "platform/interception.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"
@@ -32,9 +33,15 @@ __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI innerLock(
 
 volatile Lock inner = &innerLock;
 
-// A Lock of its own for the count, as the routines above stay intercepted once the other
-// test has run in the same process; never folded into innerLock, whose code it shares.
+// Locks of their own for the counts, as the routines above stay intercepted once the other
+// test has run in the same process; never folded into innerLock, whose code they share.
 __attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI sharedLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
+
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI laterLock(
     IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
     HANDLE event) {
   return lockOfRecord(surface, rectangle, description, flags, event);
@@ -96,6 +103,19 @@ TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
+}
+
+// Every object the game makes names the same routines again: one asked for again takes no
+// entry of its own, so that those left still serve a routine met later.
+TEST_F(Entries, ARoutineAskedForAgainLeavesTheEntriesToOthers) {
+  void* const routine = reinterpret_cast<void*>(&sharedLock);
+  for (int ask = 0; ask <= directdraw::kRoutinesPerMethod; ++ask) {
+    directdraw::intercept(directdraw::Method::lock, routine);
+  }
+  void* const later = reinterpret_cast<void*>(&laterLock);
+  directdraw::intercept(directdraw::Method::lock, later);
+  const platform::Interception interception = platform::interceptionOf(later);
+  EXPECT_TRUE(interception.known && interception.status == platform::InterceptionStatus::ok);
 }
 
 }  // namespace
