@@ -11,6 +11,7 @@
 #include "directdraw/creation.h"
 #include "directdraw/entries.h"
 #include "module/texture_state.h"
+#include "platform/interception.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"
@@ -32,6 +33,20 @@ __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI innerLock(
 }
 
 volatile Lock inner = &innerLock;
+
+// Locks of their own for the counts, as the routines above stay intercepted once the other
+// test has run in the same process; never folded into innerLock, whose code they share.
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI sharedLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
+
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI laterLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
 
 __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI outerLock(
     IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
@@ -71,14 +86,21 @@ TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
 }
 
 TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
-  for (int table = 0; table < 3; ++table) {
-    EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, reinterpret_cast<void*>(&innerLock))) << table;
+  // Counted from what is intercepted already: earlier tests in the process leave theirs, and
+  // a repeat of this one its own.
+  void* const routine = reinterpret_cast<void*>(&sharedLock);
+  const int before = directdraw::interceptedRoutines(directdraw::Method::lock);
+  ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, routine));
+  const int once = directdraw::interceptedRoutines(directdraw::Method::lock);
+  EXPECT_LE(once, before + 1);
+  for (int table = 1; table < 3; ++table) {
+    EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, routine)) << table;
   }
-  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), 1);
+  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), once);
   DoubleSurface surface;
   DDSURFACEDESC description{};
   description.dwSize = sizeof description;
-  const Lock game = &innerLock;
+  const Lock game = &sharedLock;
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
@@ -156,6 +178,19 @@ TEST_F(Entries, ASecondClassFactoryWithARoutineOfItsOwnKeepsMakingItsOwnObjects)
     EXPECT_EQ(static_cast<MadeObject*>(made)->madeBy, n)
         << "the factory of class " << n << " made the object";
   }
+}
+
+// Every object the game makes names the same routines again: one asked for again takes no
+// entry of its own, so that those left still serve a routine met later.
+TEST_F(Entries, ARoutineAskedForAgainLeavesTheEntriesToOthers) {
+  void* const routine = reinterpret_cast<void*>(&sharedLock);
+  for (int ask = 0; ask <= directdraw::kRoutinesPerMethod; ++ask) {
+    directdraw::intercept(directdraw::Method::lock, routine);
+  }
+  void* const later = reinterpret_cast<void*>(&laterLock);
+  directdraw::intercept(directdraw::Method::lock, later);
+  const platform::Interception interception = platform::interceptionOf(later);
+  EXPECT_TRUE(interception.known && interception.status == platform::InterceptionStatus::ok);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "game_folder.h"
 #include "pictures.h"
+#include "platform/com_slots.h"
 #include "scratch.h"
 
 namespace {
@@ -58,9 +59,9 @@ TEST(FixtureDirectDraw, RoutinesAtTheModulesOffsetsBehindItsMethodTables) {
   ASSERT_EQ(directDraw->CreateSurface(&request, &surface, nullptr), S_OK);
   const auto* const* drawMethods = *reinterpret_cast<void* const* const*>(directDraw);
   const auto* const* surfaceMethods = *reinterpret_cast<void* const* const*>(surface);
-  EXPECT_EQ(drawMethods[6], base + kOffsets[0]) << "IDirectDraw::CreateSurface";
-  EXPECT_EQ(surfaceMethods[25], base + kOffsets[1]) << "IDirectDrawSurface::Lock";
-  EXPECT_EQ(surfaceMethods[32], base + kOffsets[2]) << "IDirectDrawSurface::Unlock";
+  EXPECT_EQ(drawMethods[platform::kCreateSurfaceSlot], base + kOffsets[0]) << "IDirectDraw::CreateSurface";
+  EXPECT_EQ(surfaceMethods[platform::kLockSlot], base + kOffsets[1]) << "IDirectDrawSurface::Lock";
+  EXPECT_EQ(surfaceMethods[platform::kUnlockSlot], base + kOffsets[2]) << "IDirectDrawSurface::Unlock";
 
   // GetDC gives a real device context over the surface's own pixels.
   DDSURFACEDESC locked{};

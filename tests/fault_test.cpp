@@ -20,6 +20,7 @@
 #include "replace/handlers.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
+#include "seams.h"
 #include "test_texture_state.h"
 
 namespace {

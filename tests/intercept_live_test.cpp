@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "intercept/intercept.h"
-#include "intercept/patcher.h"
+#include "seams.h"
 #include "threads.h"
 
 namespace {

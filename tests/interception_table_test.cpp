@@ -9,6 +9,7 @@
 
 #include "case_name.h"
 #include "module/interception_table.h"
+#include "platform/com_slots.h"
 #include "platform/host/host_controls.h"
 #include "replace/handlers.h"
 
@@ -47,11 +48,13 @@ struct Image {
     put16(0x80 + 20, 0xE0);   // optional header
     section(0, kCode, kCodeSize, 0x60000020);
     section(1, kData, kDataSize, 0xC0000040);
-    for (int i = 0; i < 23; ++i) method(kDrawTable, i, kCode + 16 * i);
-    for (int i = 0; i < 36; ++i) method(kSurfaceTable, i, kCode + 0x400 + 16 * i);
-    method(kDrawTable, 6, kCreateSurface);
-    method(kSurfaceTable, 25, kLock);
-    method(kSurfaceTable, 32, kUnlock);
+    for (int i = 0; i < platform::kDirectDrawMethods; ++i) method(kDrawTable, i, kCode + 16 * i);
+    for (int i = 0; i < platform::kSurfaceMethods; ++i) {
+      method(kSurfaceTable, i, kCode + 0x400 + 16 * i);
+    }
+    method(kDrawTable, platform::kCreateSurfaceSlot, kCreateSurface);
+    method(kSurfaceTable, platform::kLockSlot, kLock);
+    method(kSurfaceTable, platform::kUnlockSlot, kUnlock);
   }
   void put(std::uint32_t at, std::uint32_t value) { std::memcpy(bytes + at, &value, 4); }
   void put16(std::uint32_t at, std::uint16_t value) { std::memcpy(bytes + at, &value, 2); }
@@ -81,14 +84,14 @@ const BuildCase kBuilds[] = {
     {"pe_header_said_to_lie_far_beyond", [](Image& i) { i.put(0x3C, 0x40000000); }, false},
     {"create_surface_in_another_place",
      [](Image& i) {
-       i.method(kDrawTable, 6, kCode);
-       i.method(kDrawTable, 5, kCreateSurface);
+       i.method(kDrawTable, platform::kCreateSurfaceSlot, kCode);
+       i.method(kDrawTable, platform::kCreateSurfaceSlot - 1, kCreateSurface);
      },
      false},
     {"lock_and_unlock_in_two_tables",
      [](Image& i) {
-       i.method(kSurfaceTable, 32, kCode);
-       i.method(kSurfaceTable + 0x200, 32, kUnlock);
+       i.method(kSurfaceTable, platform::kUnlockSlot, kCode);
+       i.method(kSurfaceTable + 0x200, platform::kUnlockSlot, kUnlock);
      },
      false},
     {"a_method_outside_the_code",

@@ -7,6 +7,7 @@
 
 #include "log/texlift_log.h"
 #include "scratch.h"
+#include "seams.h"
 #include "threads.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "intercept/intercept.h"
 #include "module/texture_state.h"
 #include "pictures.h"
+#include "platform/com_slots.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"
@@ -54,11 +55,11 @@ class WineDirectDraw : public ::testing::Test {
     DDSURFACEDESC probeRequest = textureRequest(64);
     IDirectDrawSurface* probe = nullptr;
     ASSERT_EQ(directDraw_->CreateSurface(&probeRequest, &probe, nullptr), DD_OK);
-    void* const lock = method(probe, 25);
-    void* const unlock = method(probe, 32);
+    void* const lock = method(probe, platform::kLockSlot);
+    void* const unlock = method(probe, platform::kUnlockSlot);
     probe->Release();
     using intercept::Status;
-    ASSERT_EQ(intercept::install(method(directDraw_, 6), reinterpret_cast<void*>(&onCreateSurface),
+    ASSERT_EQ(intercept::install(method(directDraw_, platform::kCreateSurfaceSlot), reinterpret_cast<void*>(&onCreateSurface),
                                  reinterpret_cast<void**>(&createSurfaceTrampoline)),
               Status::ok) << "IDirectDraw::CreateSurface";
     ASSERT_EQ(intercept::install(lock, reinterpret_cast<void*>(&onLock),

@@ -10,10 +10,6 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 constexpr std::size_t kRecordHead = 2;  // the key's length, where the file name starts
 
 // A key or a file name, a word at a time: calling the Windows runtime's memcpy costs more
@@ -29,7 +25,7 @@ bool TextureCatalogue::load(const char* path) {
   const CatalogueText::Mark oldText = text_.mark();
   const std::size_t oldCount = starts_.size();
   try {
-    const std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "rb"));
+    const platform::File file(platform::openFile(path, "rb"));
     if (!file) return false;
     if (appendFile(file.get())) {
       indexEntries();

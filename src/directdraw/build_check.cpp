@@ -1,9 +1,8 @@
 #include "directdraw/build_check.h"
 
-#include <cstring>
-
 #include "directdraw/image.h"
 #include "directdraw/method_tables.h"
+#include "platform/little_endian.h"
 
 namespace directdraw {
 namespace {
@@ -12,18 +11,14 @@ std::uint32_t address32(const void* p) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-std::uint32_t word(const std::uint8_t* at) {
-  std::uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+using platform::read32;
 
 // A method table: methods pointer-sized words in one section, each a routine of the image.
 bool isMethodTable(const LoadedImage& image, const ImageSection& section,
                    const std::uint8_t* table, int methods) {
   if (table < section.begin || table + methods * 4 > section.end) return false;
   for (int i = 0; i < methods; ++i) {
-    if (!image.isCode(word(table + i * 4))) return false;
+    if (!image.isCode(read32(table + i * 4))) return false;
   }
   return true;
 }
@@ -36,12 +31,12 @@ bool hasTable(const LoadedImage& image, const int (&slots)[N], const std::uint32
     const ImageSection& section = image.section(s);
     // Tables are pointer-aligned in every build; so are the sections.
     for (const std::uint8_t* at = section.begin; at + 4 <= section.end; at += 4) {
-      if (word(at) != routines[0]) continue;
+      if (read32(at) != routines[0]) continue;
       const std::uint8_t* table = at - slots[0] * 4;
       bool all = true;
       for (int i = 1; i < N && all; ++i) {
         const std::uint8_t* place = table + slots[i] * 4;
-        all = place >= section.begin && place + 4 <= section.end && word(place) == routines[i];
+        all = place >= section.begin && place + 4 <= section.end && read32(place) == routines[i];
       }
       if (all && isMethodTable(image, section, table, methods)) return true;
     }

@@ -5,6 +5,7 @@
 #include "log/texlift_log.h"
 #include "platform/outermost.h"
 #include "platform/com.h"
+#include "platform/com_slots.h"
 #include "platform/directdraw.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
@@ -25,7 +26,6 @@ using CreateInstanceMethod = HRESULT(TEXLIFT_METHOD*)(void* factory, IUnknown* o
 using CoCreateInstanceFunction = HRESULT(TEXLIFT_METHOD*)(const void* classId, IUnknown* outer,
                                                           DWORD context, const void* wanted,
                                                           void** created);
-constexpr int kCreateInstanceSlot = 3;  // IClassFactory
 
 DirectDrawCreateFunction directDrawCreate = nullptr;
 DirectDrawCreateExFunction directDrawCreateEx = nullptr;
@@ -85,7 +85,7 @@ HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* oute
 // second factory's own routine is left alone. The kit answers a routine it has already
 // intercepted for this entry with the same trampoline, whichever thread asks.
 void interceptFactory(void* factory) {
-  void* const routine = (*static_cast<void* const* const*>(factory))[kCreateInstanceSlot];
+  void* const routine = (*static_cast<void* const* const*>(factory))[platform::kCreateInstanceSlot];
   const platform::Interception known = platform::interceptionOf(routine);
   if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
   const platform::InterceptionStatus status = platform::installInterception(

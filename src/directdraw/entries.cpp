@@ -203,8 +203,9 @@ bool interceptAll(std::span<const Wanted> wanted) {
 bool intercept(Method method, void* routine) {
   const Wanted wanted{method, routine};
   interceptAll(std::span(&wanted, 1));
-  return routine != nullptr &&
-         platform::interceptionOf(routine).status == platform::InterceptionStatus::ok;
+  const platform::Interception known =
+      routine != nullptr ? platform::interceptionOf(routine) : platform::Interception{};
+  return known.known && known.status == platform::InterceptionStatus::ok;
 }
 
 int interceptedRoutines(Method method) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/interception.h"
+#include "platform/little_endian.h"
 
 namespace directdraw {
 namespace {
@@ -29,17 +30,8 @@ constexpr std::size_t kBoundTableAt = 16;          // import descriptor: FirstTh
 constexpr std::uint32_t kByOrdinal = 0x80000000;
 constexpr std::size_t kLongestName = 256;
 
-std::uint32_t read32(const std::uint8_t* at) {
-  std::uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-std::uint16_t read16(const std::uint8_t* at) {
-  std::uint16_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+using platform::read16;
+using platform::read32;
 
 bool readable(const std::uint8_t* at, std::size_t bytes) {
   return platform::readableBytes(at, bytes) == bytes;

@@ -2,16 +2,16 @@
 // DirectDraw's method tables, every interface version a game may use, in one place: where
 // each intercepted method sits, and how the module learns the tables from live objects.
 #include "platform/com.h"
+#include "platform/com_slots.h"
 
 namespace directdraw {
 
-// Places in the method tables, counted from 0; the same in every interface version.
-constexpr int kCreateSurfaceSlot = 6;  // IDirectDraw, 2, 4, 7
-constexpr int kLockSlot = 25;          // IDirectDrawSurface, 2, 3, 4, 7
-constexpr int kUnlockSlot = 32;
-// Methods of the first version of each interface: every later version has at least these.
-constexpr int kDirectDrawMethods = 23;
-constexpr int kSurfaceMethods = 36;
+// The places of the methods learned, from the one list of them.
+using platform::kCreateSurfaceSlot;
+using platform::kDirectDrawMethods;
+using platform::kLockSlot;
+using platform::kSurfaceMethods;
+using platform::kUnlockSlot;
 
 constexpr platform::Interface kDirectDrawVersions[] = {
     platform::Interface::directDraw, platform::Interface::directDraw2,

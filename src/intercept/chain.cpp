@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace intercept {
 namespace {
 
@@ -9,11 +11,7 @@ constexpr std::size_t kIndirectJumpBytes = 6;  // FF 25 and the cell's address
 
 bool isIndirectJump(const std::uint8_t* at) { return at[0] == 0xFF && at[1] == 0x25; }
 
-std::uint32_t read32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
+using platform::read32;
 
 // The length of the long jump (E9 rel32, FF 25 [cell]) at `at`, of which `readable` bytes
 // can be read, or 0.

@@ -9,6 +9,7 @@
 #include "intercept/registry.h"
 #include "intercept/trampoline.h"
 #include "intercept/trampoline_block.h"
+#include "platform/little_endian.h"
 
 namespace intercept {
 namespace {
@@ -19,11 +20,7 @@ using detail::Record;
 std::uint32_t address(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 std::uint8_t* pointer(std::uint32_t a) { return reinterpret_cast<std::uint8_t*>(std::uintptr_t{a}); }
 
-std::uint32_t read32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+using platform::read32;
 
 // FF 25 [cell]: where the cell points, when the bytes are that jump and the cell can be
 // read; otherwise null.

@@ -23,7 +23,10 @@ struct JumpWrite {
 // Writes every jump whose status is ok, holding the other threads once for all of them.
 void writeJumps(JumpWrite* writes, std::size_t count);
 
-// Threads found inside the moved instructions and moved to the trampoline, since start.
-long threadsMoved();
+#if defined(_WIN32)
+// Threads found inside the moved instructions and moved to the trampoline, since start: for
+// the live tests (threadsMoved, in tests/support).
+extern long movedThreads;
+#endif
 
 }  // namespace intercept::detail

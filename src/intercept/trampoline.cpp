@@ -4,6 +4,7 @@
 
 #include "intercept/chain.h"
 #include "intercept/decoder.h"
+#include "platform/little_endian.h"
 
 namespace intercept {
 namespace {
@@ -15,9 +16,7 @@ std::int32_t relative(const std::uint8_t* bytes, std::size_t size) {
   return static_cast<std::int32_t>(value);
 }
 
-void put32(std::uint8_t* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using platform::write32;
 
 // Bytes an instruction takes in the trampoline.
 std::size_t movedSize(const Instruction& instruction) {
@@ -60,7 +59,7 @@ bool branchesBackInto(const std::uint8_t* code, std::size_t available, std::size
 
 void writeJump(std::uint8_t (&jump)[kJumpBytes], std::uint32_t from, std::uint32_t to) {
   jump[0] = 0xE9;
-  put32(jump + 1, to - (from + static_cast<std::uint32_t>(kJumpBytes)));
+  write32(jump + 1, to - (from + static_cast<std::uint32_t>(kJumpBytes)));
 }
 
 Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uint32_t codeAddress,
@@ -130,14 +129,14 @@ Status buildTrampoline(const std::uint8_t* code, std::size_t available, std::uin
       // that code reading it (call $+5, a get-PC thunk) sees the routine, not the trampoline,
       // and the callee returns straight into the routine.
       out[at++] = 0x68;
-      put32(out + at, next);
+      write32(out + at, next);
       at += 4;
       resume = target;
       continue;
     }
     out[at++] = 0x0F;
     out[at++] = static_cast<std::uint8_t>(0x80 | (instruction.opcode & 0x0F));
-    put32(out + at, target - (outAddress + static_cast<std::uint32_t>(at) + 4));
+    write32(out + at, target - (outAddress + static_cast<std::uint32_t>(at) + 4));
     at += 4;
   }
   std::uint8_t back[kJumpBytes];

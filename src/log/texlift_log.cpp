@@ -5,27 +5,21 @@
 #include <cstring>
 #include <ctime>
 
+#include "log/log_session.h"
 #include "platform/files.h"
 #include "platform/loader.h"
 #include "platform/threads.h"
 
+// Constant-initialised: the module's first event comes while its globals are being built.
+constinit log_detail::Session log_detail::session;
+
 namespace {
 
+using log_detail::kLineBytes;
+using log_detail::kMostLines;
+using log_detail::session;
+
 constexpr char kLogName[] = "texlift.log";
-// A few hundred lines tell everything a session has to tell; more would be a loop's.
-constexpr int kMostLines = 250;
-constexpr std::size_t kLineBytes = 300;
-
-struct Session {
-  platform::SpinLock guard;
-  bool started = false;
-  std::FILE* file = nullptr;  // null too when the folder takes no file
-  int lines = 0;
-  char written[kMostLines][kLineBytes] = {};
-};
-
-// Constant-initialised: the module's first event comes while its globals are being built.
-constinit Session session;
 
 void writeLine(const char* line) {
   std::fputs(line, session.file);
@@ -76,11 +70,4 @@ void logEvent(const char* format, ...) noexcept {
   }
   std::memcpy(session.written[session.lines++], line, sizeof line);
   writeLine(line);
-}
-
-void restartLog() noexcept {
-  const platform::SpinGuard held(session.guard);
-  if (session.file != nullptr) std::fclose(session.file);
-  session.file = nullptr;
-  session.started = false;
 }

@@ -14,7 +14,3 @@
 
 // printf-style; a line end in the text ends the line there.
 void logEvent(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;
-
-// The next event starts a new session, in the then-current directory: for tests that play
-// several sessions in one process.
-void restartLog() noexcept;

@@ -109,18 +109,9 @@ constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 
 #include <cstring>
 
-namespace platform {
+#include "platform/com_slots.h"
 
-// Surface methods the handlers call, by their place in the surface's method table.
-constexpr int kReleaseSlot = 2;
-constexpr int kBltSlot = 5;
-constexpr int kBltFastSlot = 7;
-constexpr int kGetAttachedSurfaceSlot = 12;
-constexpr int kGetDCSlot = 17;
-constexpr int kGetSurfaceDescSlot = 22;
-constexpr int kLockSlot = 25;
-constexpr int kReleaseDCSlot = 26;
-constexpr int kUnlockSlot = 32;
+namespace platform {
 
 using SurfaceGetDC = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC*);
 using SurfaceReleaseDC = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 namespace platform {
 
@@ -8,6 +9,12 @@ namespace platform {
 // ever opened: a device can block for ever (a serial port, a FIFO) or read as something
 // that is not a file.
 enum class FileKind { regular, missing, directory, device, unreadable };
+
+// An open file that closes itself on every way out.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Looks without opening anything that is not a regular file.
 FileKind fileKind(const char* path);
@@ -19,11 +26,6 @@ bool namesDosDevice(const char* path);
 // fopen for the module's own paths, which are written with backslashes. Only regular files
 // open, on any system: a directory, a device name or a FIFO gives null, as a missing file.
 std::FILE* openFile(const char* path, const char* mode);
-
-// Called with openFile's arguments before each open, so that a test can change the files
-// between one open and the next, as another program might. Null, the default: nothing.
-using OpenObserver = void (*)(const char* path, const char* mode);
-void observeOpens(OpenObserver observer);
 
 // Creates one directory; true when it exists afterwards.
 bool makeDirectory(const char* path);

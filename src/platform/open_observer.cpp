@@ -1,16 +1,11 @@
 #include "platform/open_observer.h"
 
-namespace platform {
-namespace {
-OpenObserver observer = nullptr;
-}
+namespace platform::detail {
 
-void observeOpens(OpenObserver newObserver) { observer = newObserver; }
+OpenObserver openObserver = nullptr;
 
-namespace detail {
 void notifyOpen(const char* path, const char* mode) {
-  if (observer != nullptr) observer(path, mode);
+  if (openObserver != nullptr) openObserver(path, mode);
 }
-}  // namespace detail
 
-}  // namespace platform
+}  // namespace platform::detail

@@ -33,17 +33,3 @@ std::size_t LockRegistry::size() const noexcept {
   const platform::SpinGuard held(guard_);
   return records_.size();
 }
-
-std::vector<LockRecord> LockRegistry::records() const noexcept {
-  const platform::SpinGuard held(guard_);
-  try {
-    return records_;
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-}
-
-void LockRegistry::clear() noexcept {
-  const platform::SpinGuard held(guard_);
-  records_.clear();
-}

@@ -32,7 +32,9 @@ class LockRegistry {
   // Drops every record of the surface: its pointer now stands for another surface, or none.
   void drop(const IDirectDrawSurface* surface) noexcept;
   std::size_t size() const noexcept;
-  // The records as they are now, oldest first; empty when memory runs out.
+
+  // For tests only, defined in tests/support/lock_registry_seams.cpp, not in the module: the
+  // records as they are now, oldest first (empty when memory runs out), and none at all.
   std::vector<LockRecord> records() const noexcept;
   void clear() noexcept;
 

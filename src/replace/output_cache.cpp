@@ -14,8 +14,3 @@ void OutputCache::keep(std::uint32_t key, const MadePrints& prints) noexcept {
   const platform::SpinGuard held(guard_);
   slots_[slotOf(key)] = {true, key, prints};
 }
-
-void OutputCache::clear() noexcept {
-  const platform::SpinGuard held(guard_);
-  for (Slot& slot : slots_) slot.used = false;
-}

@@ -15,7 +15,6 @@ class OutputCache {
  public:
   bool find(std::uint32_t key, MadePrints& prints) const noexcept;
   void keep(std::uint32_t key, const MadePrints& prints) noexcept;
-  void clear() noexcept;
 
  private:
   static constexpr int kSlots = 4096;

@@ -61,9 +61,3 @@ std::size_t SurfaceMemory::size() const noexcept {
   const platform::SpinGuard held(guard_);
   return facts_.size();
 }
-
-void SurfaceMemory::clear() noexcept {
-  const platform::SpinGuard held(guard_);
-  facts_.clear();
-  promised_ = 0;
-}

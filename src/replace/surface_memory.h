@@ -60,7 +60,6 @@ class SurfaceMemory {
   // The address space promised to enlarged surfaces not locked yet.
   std::uint64_t promisedBytes() const noexcept;
   std::size_t size() const noexcept;
-  void clear() noexcept;
 
  private:
   void forgetLocked(const IDirectDrawSurface* surface);

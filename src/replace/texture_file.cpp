@@ -2,41 +2,27 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/fatal_stop.h"
 #include "log/texlift_log.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kCompressionAt = 30;
 constexpr std::size_t kBitCountAt = 28;
 constexpr std::size_t kWidthAt = 18;
 constexpr std::size_t kHeightAt = 22;
 
-std::int32_t read32(const unsigned char* bytes) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                   static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24);
-}
+using platform::write16;
+using platform::write32;
 
-std::int32_t read16(const unsigned char* bytes) { return bytes[0] | bytes[1] << 8; }
-
-void write32(unsigned char* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+// The header's fields as the format has them: LONG and WORD.
+std::int32_t readLong(const unsigned char* at) {
+  return static_cast<std::int32_t>(platform::read32(at));
 }
-
-void write16(unsigned char* bytes, std::uint32_t value) {
-  bytes[0] = static_cast<unsigned char>(value);
-  bytes[1] = static_cast<unsigned char>(value >> 8);
-}
+std::int32_t readWord(const unsigned char* at) { return platform::read16(at); }
 
 // The game is about to stop on this file: which one, and its first field that is wrong.
 void logWrongFormat(const char* path, const TextureHeaderCheck& check) {
@@ -66,16 +52,16 @@ TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t b
   if (bytes < kTextureHeaderBytes) {
     return {TextureHeaderFault::shortHeader, static_cast<std::int32_t>(bytes)};
   }
-  if (const std::int32_t v = read32(header + kCompressionAt); v != 3) {
+  if (const std::int32_t v = readLong(header + kCompressionAt); v != 3) {
     return {TextureHeaderFault::compression, v};
   }
-  if (const std::int32_t v = read16(header + kBitCountAt); v != 16) {
+  if (const std::int32_t v = readWord(header + kBitCountAt); v != 16) {
     return {TextureHeaderFault::bitCount, v};
   }
-  if (const std::int32_t v = read32(header + kWidthAt); v != kTextureSide) {
+  if (const std::int32_t v = readLong(header + kWidthAt); v != kTextureSide) {
     return {TextureHeaderFault::width, v};
   }
-  if (const std::int32_t v = read32(header + kHeightAt); v != kTextureSide) {
+  if (const std::int32_t v = readLong(header + kHeightAt); v != kTextureSide) {
     return {TextureHeaderFault::height, v};
   }
   return {TextureHeaderFault::none, 0};
@@ -123,7 +109,7 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcep
 bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcept {
   unsigned char header[kTexturePixelOffset];
   writeTextureFileHeader(header, masks);
-  const File file(platform::openFile(path, "wb"));
+  const platform::File file(platform::openFile(path, "wb"));
   if (!file) return false;
   std::fwrite(header, 1, sizeof header, file.get());
   std::fwrite(pixels, 1, kTextureBytes, file.get());
@@ -131,7 +117,7 @@ bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcep
 }
 
 void appendLog(const char* text) noexcept {
-  const File file(platform::openFile("logi.log", "at"));
+  const platform::File file(platform::openFile("logi.log", "at"));
   if (!file) return;
   std::fputs(text, file.get());
 }

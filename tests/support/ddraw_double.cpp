@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/com_slots.h"
 #include "replace/handlers.h"
 
 #if !defined(_WIN32)
@@ -20,8 +21,6 @@ constexpr DWORD kDescribed = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH |
 constexpr DWORD kDescribed = 0x1 | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT |
                              0x800;
 #endif
-constexpr int kMethodCount = 36;
-
 DoubleSurface* ownerOf(IDirectDrawSurface* surface) {
   return reinterpret_cast<SurfaceObject*>(surface)->owner;
 }
@@ -44,12 +43,12 @@ HRESULT TEXLIFT_METHOD getSurfaceDescMethod(IDirectDrawSurface* self, DDSURFACED
 }
 
 struct MethodTable {
-  const void* slots[kMethodCount];
+  const void* slots[platform::kSurfaceMethods];
   MethodTable() {
     for (const void*& slot : slots) slot = reinterpret_cast<const void*>(&unexpectedMethod);
-    slots[17] = reinterpret_cast<const void*>(&getDCMethod);
-    slots[22] = reinterpret_cast<const void*>(&getSurfaceDescMethod);
-    slots[26] = reinterpret_cast<const void*>(&releaseDCMethod);
+    slots[platform::kGetDCSlot] = reinterpret_cast<const void*>(&getDCMethod);
+    slots[platform::kGetSurfaceDescSlot] = reinterpret_cast<const void*>(&getSurfaceDescMethod);
+    slots[platform::kReleaseDCSlot] = reinterpret_cast<const void*>(&releaseDCMethod);
   }
 };
 

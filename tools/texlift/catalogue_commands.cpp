@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "pack_analysis.h"
 #include "pack_checks.h"
 #include "paths.h"
+#include "platform/files.h"
 
 namespace tool {
 namespace {
@@ -30,15 +30,11 @@ constexpr const char* kLookupHelp =
     "looks up (upper case, leading zeros, 0x) it names the key it would look up instead.\n"
     "FILE is a catalogue, or a pack's folder holding config.cfg.\n";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The entries of the catalogue an argument names (a pack's folder or the file), in file
 // order, read line by line by the module's own rules; false when it does not open.
 bool readEntries(const std::string& named, std::vector<CatalogueEntry>& entries) {
   const PackLocation location = locatePack(named);
-  const std::unique_ptr<std::FILE, FileCloser> file(openPath(location.path, "rb"));
+  const platform::File file(openPath(location.path, "rb"));
   if (!file) {
     std::string why = whyNotOpen(location.path);
     usageError("cannot open '" + location.catalogue + "'" + (why.empty() ? "" : ": it " + why));

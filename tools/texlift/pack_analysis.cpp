@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 
 #include "catalogue/catalogue_reader.h"
@@ -15,10 +14,6 @@
 
 namespace tool {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The white space of the module's key token.
 bool isScanSpace(char c) {
@@ -231,7 +226,7 @@ PackLocation locatePack(const std::string& argument) {
 
 bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::string& reason) {
   analysis = PackAnalysis{location.catalogue, location.folder, {}, {}, {}};
-  const std::unique_ptr<std::FILE, FileCloser> file(openPath(location.path, "rb"));
+  const platform::File file(openPath(location.path, "rb"));
   if (!file) {
     reason = whyNotOpen(location.path);
     if (reason.empty()) reason = "cannot be read";

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "command.h"
 #include "pack_checks.h"
@@ -20,10 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kPathBuffer = 260;
 constexpr std::size_t kTextureFolderChars = 9;  // "textures\"
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string lowerCase(std::string text) {
   for (char& c : text) {
@@ -125,7 +120,7 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
     verdict.findings.push_back({Severity::fault, shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  const std::unique_ptr<std::FILE, FileCloser> file(openPath(path, "rb"));
+  const platform::File file(openPath(path, "rb"));
   if (!file) {
     verdict.findings.push_back({Severity::fault, shown + " cannot be read: " +
                                                      std::strerror(errno) + "; the texture is kept"});

@@ -14,6 +14,7 @@
 #include "command.h"
 #include "paths.h"
 #include "picture.h"
+#include "platform/files.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
 
@@ -24,14 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr int kShownSide = 256;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The pixels of a module texture file as the module copies them (from byte 70, as far as
 // the file goes), and the format its masks declare. False when the module would not load it.
 bool readTexture(const std::string& path, std::vector<unsigned char>& pixels, PixelFormat& format) {
-  const std::unique_ptr<std::FILE, FileCloser> file(openPath(path, "rb"));
+  const platform::File file(openPath(path, "rb"));
   if (!file) return false;
   unsigned char header[kTexturePixelOffset] = {};
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());

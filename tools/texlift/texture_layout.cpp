@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace tool {
 namespace {
 
@@ -13,18 +15,12 @@ constexpr unsigned char kConvertMark[4] = {'t', 'x', 'l', 'f'};
 constexpr std::size_t kMasksAt = 54;
 constexpr std::size_t kPixelOffsetAt = 10;
 
-void put32(unsigned char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint32_t get32(const unsigned char* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
+using platform::read32;
+using platform::write32;
 
 }  // namespace
 
-std::uint32_t pixelOffsetOf(const unsigned char* header) { return get32(header + kPixelOffsetAt); }
+std::uint32_t pixelOffsetOf(const unsigned char* header) { return read32(header + kPixelOffsetAt); }
 
 bool isTextureFile(const std::vector<unsigned char>& bytes) {
   return bytes.size() == kTextureFileBytes &&
@@ -45,8 +41,8 @@ TextureOrigin originOf(const unsigned char* header) {
 std::optional<PixelFormat> declaredFormat(const unsigned char* header) {
   for (const PixelFormat format : {PixelFormat::x555, PixelFormat::r565}) {
     const Masks masks = masksOf(format);
-    if (get32(header + kMasksAt) == masks.red && get32(header + kMasksAt + 4) == masks.green &&
-        get32(header + kMasksAt + 8) == masks.blue) {
+    if (read32(header + kMasksAt) == masks.red && read32(header + kMasksAt + 4) == masks.green &&
+        read32(header + kMasksAt + 8) == masks.blue) {
       return format;
     }
   }
@@ -59,10 +55,10 @@ std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat 
   writeTextureFileHeader(header);  // the module's own, which declares 1-5-5-5
   if (format == PixelFormat::r565) {
     const Masks masks = masksOf(format);
-    put32(header + kMasksAt, masks.red);
-    put32(header + kMasksAt + 4, masks.green);
-    put32(header + kMasksAt + 8, masks.blue);
-    put32(header + kMasksAt + 12, 0);
+    write32(header + kMasksAt, masks.red);
+    write32(header + kMasksAt + 4, masks.green);
+    write32(header + kMasksAt + 8, masks.blue);
+    write32(header + kMasksAt + 12, 0);
   }
   std::memcpy(header + kMarkAt, kConvertMark, sizeof kConvertMark);
   std::memcpy(file.data(), header, sizeof header);

@@ -34,8 +34,6 @@ void writeJumps(JumpWrite* writes, std::size_t count) {
   }
 }
 
-long threadsMoved() { return 0; }
-
 }  // namespace detail
 
 namespace host {

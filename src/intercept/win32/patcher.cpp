@@ -6,9 +6,10 @@
 #include <cstring>
 
 namespace intercept::detail {
-namespace {
 
-long moved = 0;
+long movedThreads = 0;
+
+namespace {
 
 // Every other thread of the process, suspended for as long as this lives. Memory for the
 // list is taken before any thread stops: a held thread may own the heap's lock.
@@ -151,7 +152,7 @@ void moveOutOfTheWay(HANDLE thread, const JumpWrite* writes, std::size_t count) 
     for (std::uint8_t i = 0; i < write.plan.instructions; ++i) {
       if (write.plan.routineOffset[i] == offset) {
         context.Eip = reinterpret_cast<DWORD>(write.trampoline + write.plan.trampolineOffset[i]);
-        if (SetThreadContext(thread, &context)) ++moved;
+        if (SetThreadContext(thread, &context)) ++movedThreads;
         return;
       }
     }
@@ -217,7 +218,5 @@ void writeJumps(JumpWrite* writes, std::size_t count) {
     VirtualProtect(writes[w].site, kJumpBytes, writes[w].protection, &ignored);
   }
 }
-
-long threadsMoved() { return moved; }
 
 }  // namespace intercept::detail

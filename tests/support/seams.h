@@ -1,0 +1,20 @@
+#pragma once
+// The test seams of the module's libraries, defined here in test support so that none of them
+// ends up in the shipped module: each sets or reads what the libraries keep for their work.
+#include "platform/open_observer.h"
+
+namespace platform {
+// Sets the observer that openFile calls before each open; null, the default: none.
+void observeOpens(detail::OpenObserver observer);
+}  // namespace platform
+
+// The next event starts a new session, in the then-current directory: for tests that play
+// several sessions in one process.
+void restartLog() noexcept;
+
+#if defined(_WIN32)
+namespace intercept::detail {
+// Threads found inside the moved instructions and moved to the trampoline, since start.
+long threadsMoved();
+}  // namespace intercept::detail
+#endif
