@@ -143,27 +143,11 @@ class ReroutingDirectDrawGame : public GameFolder, public ::testing::WithParamIn
   // The brick wall replaced, the checkerboard kept, the lettering stretched, the small one
   // left alone.
   void expectReplacedKeptAndStretched(Start start) {
-    const Pixels replacement = replacementPixels(42);
-    folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
-                                             keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
-    folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+    const Pixels replacement = writeThePack();
     const ChildResult run = play(start);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     expectTheWrappersObject(run);
-    for (int picture = 0; picture < kPictureCount; ++picture) {
-      const std::string name = "picture " + std::to_string(picture);
-      EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-      EXPECT_TRUE(has(run, name + " made 1024x1024")) << "the wrapper made it that size\n"
-                                                      << run.output;
-    }
-    EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
-    EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
-    EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
-        << "an uncatalogued texture is stretched once over the whole surface";
-    const std::string small = "picture " + std::to_string(kPictureCount);
-    EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
-    EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
-        << "other sizes are left alone";
+    GameFolder::expectReplacedKeptAndStretched(run, replacement);
   }
 };
 

@@ -48,26 +48,10 @@ class WineDirectDrawGame : public GameFolder, public ::testing::WithParamInterfa
 };
 
 TEST_P(WineDirectDrawGame, TexturesAreReplacedKeptAndStretched) {
-  const Pixels replacement = replacementPixels(42);
-  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
-                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
-  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const Pixels replacement = writeThePack();
   const ChildResult run = play(true);
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  for (int picture = 0; picture < kPictureCount; ++picture) {
-    const std::string name = "picture " + std::to_string(picture);
-    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-    EXPECT_TRUE(has(run, name + " made 1024x1024")) << "DirectDraw made it that size\n"
-                                                    << run.output;
-  }
-  EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
-  EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
-  EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
-      << "an uncatalogued texture is stretched once over the whole surface";
-  const std::string small = "picture " + std::to_string(kPictureCount);
-  EXPECT_TRUE(has(run, small + " made 128x128")) << run.output;
-  EXPECT_TRUE(shown(kPictureCount) == Pixels(128 * 128 * 2, 0x5A))
-      << "other sizes are left alone";
+  expectReplacedKeptAndStretched(run, replacement);
 
   // texlift.log: how the methods were found, on this road.
   const std::string log = readBytes(folder_.path() / "texlift.log");
@@ -107,10 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, WineDirectDrawGame, ::testing::ValuesIn(kWays), C
 class GameThreads : public GameFolder {};
 
 TEST_F(GameThreads, EachMakingItsFirstObjectAtOnceHasEveryTextureHandled) {
-  const Pixels replacement = replacementPixels(42);
-  folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = brick.bmp\n" +
-                                           keyOf(surfaceWithPicture(1)) + " = missing.bmp\n");
-  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  const Pixels replacement = writeThePack();
   const WorkingDirectory inside(folder_.path());
   std::filesystem::create_directories(folder_.path() / "shown");
   const std::filesystem::path game = siblingProgram("texlift_versions_game");
