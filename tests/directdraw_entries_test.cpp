@@ -14,6 +14,7 @@
 #include "platform/interception.h"
 #include "replace/handlers.h"
 #include "scratch.h"
+#include "seams.h"
 #include "test_texture_state.h"
 
 namespace {
@@ -86,17 +87,15 @@ TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
 }
 
 TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
-  // Counted from what is intercepted already: earlier tests in the process leave theirs, and
-  // a repeat of this one its own.
   void* const routine = reinterpret_cast<void*>(&sharedLock);
-  const int before = directdraw::interceptedRoutines(directdraw::Method::lock);
   ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, routine));
-  const int once = directdraw::interceptedRoutines(directdraw::Method::lock);
-  EXPECT_LE(once, before + 1);
+  const platform::Interception first = platform::interceptionOf(routine);
   for (int table = 1; table < 3; ++table) {
     EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, routine)) << table;
+    const platform::Interception again = platform::interceptionOf(routine);
+    EXPECT_EQ(again.handler, first.handler) << "table " << table << ": the same entry";
+    EXPECT_EQ(again.trampoline, first.trampoline) << "table " << table;
   }
-  EXPECT_EQ(directdraw::interceptedRoutines(directdraw::Method::lock), once);
   DoubleSurface surface;
   DDSURFACEDESC description{};
   description.dwSize = sizeof description;

@@ -200,31 +200,4 @@ bool interceptAll(std::span<const Wanted> wanted) {
   return settled;
 }
 
-bool intercept(Method method, void* routine) {
-  const Wanted wanted{method, routine};
-  interceptAll(std::span(&wanted, 1));
-  const platform::Interception known =
-      routine != nullptr ? platform::interceptionOf(routine) : platform::Interception{};
-  return known.known && known.status == platform::InterceptionStatus::ok;
-}
-
-int interceptedRoutines(Method method) {
-  const auto working = [](const auto& routines) {
-    int count = 0;
-    for (int i = 0; i < kRoutinesPerMethod; ++i) {
-      count += __atomic_load_n(&routines.originals[i], __ATOMIC_ACQUIRE) != nullptr;
-    }
-    return count;
-  };
-  switch (method) {
-    case Method::createSurface: return working(createSurfaces);
-    case Method::lock: return working(locks);
-    case Method::unlock: return working(unlocks);
-    case Method::release: return working(releases);
-    case Method::blt: return working(blts);
-    case Method::bltFast: return working(bltFasts);
-  }
-  return 0;
-}
-
 }  // namespace directdraw

@@ -23,10 +23,5 @@ struct Wanted {
 // is. False when one was refused for a passing reason (threads that could not be held), so
 // that the caller tries again later.
 bool interceptAll(std::span<const Wanted> wanted);
-// One routine; true when it is intercepted now.
-bool intercept(Method method, void* routine);
-
-// How many distinct routines of the method are intercepted and working now.
-int interceptedRoutines(Method method);
 
 }  // namespace directdraw
