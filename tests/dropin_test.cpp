@@ -297,6 +297,11 @@ TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(has(run, "picture 0 created 1024x1024 result 0x00000000")) << run.output;
+  const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
+  const auto stop = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("stop \"Failed to load texture config\": textures\\config.cfg is missing", 0) == 0;
+  });
+  EXPECT_NE(stop, lines.end()) << "texlift.log says why the game stopped";
 }
 
 // Every export, through the drop-in and straight on the system's ddraw.dll. bytes: the
