@@ -67,7 +67,35 @@ void ThreeFingerprintsOfWhatWasMade(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(textureFingerprints(game.surface.pixels()));
 }
 
+// A surface of another size, locked and unlocked every frame: what the module now asks of
+// its memory of surfaces at each lock, against DirectDraw's own two calls alone.
+void LockAndUnlockAnotherSize(benchmark::State& state) {
+  Game game;
+  DoubleSurface other({128, 128, 16, 0});
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(onLock(other.surface(), nullptr, &description, 0, nullptr));
+    benchmark::DoNotOptimize(onUnlock(other.surface(), nullptr));
+  }
+}
+
+void DirectDrawsOwnLockAndUnlock(benchmark::State& state) {
+  Game game;
+  DoubleSurface other({128, 128, 16, 0});
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  const LockMethod lock = lockTrampoline;
+  const UnlockMethod unlock = unlockTrampoline;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lock(other.surface(), nullptr, &description, 0, nullptr));
+    benchmark::DoNotOptimize(unlock(other.surface(), nullptr));
+  }
+}
+
 BENCHMARK(Fingerprint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LockAndUnlockAnotherSize);
+BENCHMARK(DirectDrawsOwnLockAndUnlock);
 BENCHMARK(LockedAgainUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThreeFingerprintsOfWhatWasMade)->Unit(benchmark::kMicrosecond);
 

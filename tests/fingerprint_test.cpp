@@ -208,7 +208,6 @@ TEST(TextureFingerprints, AreThoseOfTheCornerOnAFreshSurfaceAndOfAllButIt) {
   EXPECT_EQ(prints.all, textureFingerprint(surface.data(), kTextureBytes));
   EXPECT_EQ(prints.corner, textureFingerprint(corner.data(), kTextureBytes));
   EXPECT_EQ(prints.outside, textureFingerprint(outside.data(), kTextureBytes));
-  EXPECT_EQ(cornerFingerprint(surface.data()), prints.corner);
 }
 
 }  // namespace

@@ -101,20 +101,6 @@ TextureFingerprints textureFingerprints(const void* pixels) noexcept {
   return f;
 }
 
-std::uint32_t cornerFingerprint(const void* pixels) noexcept {
-  const auto* bytes = static_cast<const unsigned char*>(pixels);
-  std::uint32_t h = wordAt(bytes);
-  for (int row = 0; row < kTextureSide; ++row) {
-    const unsigned char* words = bytes + row * kTexturePitch;
-    int i = row == 0 ? 1 : 0;
-    if (row < kSourceSide) {
-      for (; i < kCornerWords; ++i) h = step(h, wordAt(words + 4 * i));
-    }
-    for (; i < kRowWords; ++i) h = step(h, 0);
-  }
-  return h;
-}
-
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::memset(text, 0, sizeof text);

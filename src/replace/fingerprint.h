@@ -22,6 +22,3 @@ struct TextureFingerprints {
   std::uint32_t outside;
 };
 TextureFingerprints textureFingerprints(const void* pixels) noexcept;
-
-// The corner's key as on a fresh surface, reading the corner only.
-std::uint32_t cornerFingerprint(const void* pixels) noexcept;

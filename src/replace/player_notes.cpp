@@ -18,10 +18,8 @@ void noteLeftAtOwnSize() noexcept {
   }
 }
 
-int texturesLeftAtOwnSize() noexcept { return leftAtOwnSize.load(std::memory_order_relaxed); }
-
 void noteLeftAtOwnSizeInAll() noexcept {
-  const int count = texturesLeftAtOwnSize();
+  const int count = leftAtOwnSize.load(std::memory_order_relaxed);
   if (count > 0) logEvent("in all, %d textures were left at the game's own size", count);
 }
 

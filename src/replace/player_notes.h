@@ -7,7 +7,6 @@
 // One more texture left at its own size: said at the first, the second, the fourth and so
 // on, and once more when the module goes.
 void noteLeftAtOwnSize() noexcept;
-int texturesLeftAtOwnSize() noexcept;
 void noteLeftAtOwnSizeInAll() noexcept;
 
 // A mipmap chain whose smaller levels stay as the game draws them; said once a format.
