@@ -11,16 +11,22 @@
 //             with ddraw=n,b)
 //
 // Each time is taken from a performance-counter reading just before this program starts
-// the road's first process, to the return of the game's first CreateSurface.
+// the road's first process, to the return of the game's first CreateSurface. A process
+// start under Wine varies by tens of milliseconds from one start to the next, and drifts
+// with the machine's load; so a way is set against its floor round by round, each round
+// starting every way once, and the median of those differences is what is reported, with
+// its middle half to show how far the machine let it be read.
 //
 //   startup_bench [--runs N] [--from FOLDER]...
-//   FOLDER holds texlift.dll, texlift-launch.exe and drop-in\ddraw.dll (default: this
-//   program's own folder); given more than once, each build's ways join the same run, so
+//   FOLDER holds texlift.dll, texlift-launch.exe and drop-in\ddraw.dll (default: the
+//   as-shipped folder beside this program, where the build puts them stripped, as the
+//   package holds them, else this program's own folder); given more than once, each build's ways join the same run, so
 //   that an earlier build is measured against the same floors. A way whose file is not
 //   there is left out. Arguments of the other benchmarks (--benchmark_...) are ignored.
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +44,7 @@ struct Way {
   std::string name;
   const char* what;
   std::vector<double> toSurface;      // ms, start of the road to the first surface
+  std::vector<double> byRound;        // the same, by round; NaN where a start gave none
   std::vector<double> fromCreation;   // ms, the game's own process creation to it
   std::vector<double> createSurface;  // ms, the first CreateSurface alone
   std::wstring command;
@@ -52,6 +59,13 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The value at `share` (0 to 1) of the way through the sorted values.
+double quantile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
 double lowest(const std::vector<double>& values) {
@@ -145,6 +159,7 @@ bool runOnce(Way& way, const fs::path& result, bool counted) {
     return false;
   }
   if (counted) {
+    way.byRound.back() = toSurface / 1000;
     way.toSurface.push_back(toSurface / 1000);
     way.fromCreation.push_back(fromCreation / 1000);
     way.createSurface.push_back(createSurface / 1000);
@@ -163,6 +178,26 @@ fs::path gameFolder(const fs::path& folder, const fs::path& game, const wchar_t*
   std::ofstream(folder / "textures" / "config.cfg") << "1 = none.bmp\n";
   fs::copy_file(game, folder / name);
   return folder;
+}
+
+// What the way adds to its floor in each round where both gave figures.
+std::vector<double> roundsOver(const Way& way, const Way& floor) {
+  std::vector<double> added;
+  for (std::size_t round = 0; round < way.byRound.size() && round < floor.byRound.size(); ++round) {
+    if (!std::isnan(way.byRound[round]) && !std::isnan(floor.byRound[round])) {
+      added.push_back(way.byRound[round] - floor.byRound[round]);
+    }
+  }
+  return added;
+}
+
+void compareRounds(const std::string& what, const Way& way, const Way& floor, double goal) {
+  const std::vector<double> added = roundsOver(way, floor);
+  const double middle = median(added);
+  std::printf("  %-52s %9.2f ms  middle half %6.2f to %6.2f ms", what.c_str(), middle,
+              quantile(added, 0.25), quantile(added, 0.75));
+  if (goal > 0) std::printf("  (goal at most %.0f ms: %s)", goal, middle <= goal ? "met" : "over");
+  std::printf("\n");
 }
 
 void compare(const std::string& what, double value, double floor, double goal) {
@@ -189,7 +224,7 @@ struct Build {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 15;
+  int runs = 31;
   const fs::path bin = ownFolder();
   std::vector<Build> builds;
   for (int i = 1; i < argc; ++i) {
@@ -203,7 +238,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (builds.empty()) builds.push_back({bin});
+  if (builds.empty()) builds.push_back({fs::exists(bin / "as-shipped") ? bin / "as-shipped" : bin});
   wchar_t temporary[MAX_PATH];
   GetTempPathW(MAX_PATH, temporary);
   const fs::path scratch =
@@ -266,6 +301,7 @@ int main(int argc, char** argv) {
   for (Way& way : ways) runOnce(way, result, false);
   const std::size_t count = ways.size();
   for (int run = 0; run < runs; ++run) {
+    for (Way& way : ways) way.byRound.push_back(std::nan(""));
     for (std::size_t step = 0; step < count; ++step) {
       // Each way in every place of the order in turn.
       runOnce(ways[(static_cast<std::size_t>(run) + step) % count], result, true);
@@ -275,23 +311,21 @@ int main(int argc, char** argv) {
   std::printf("\n%-11s %-40s %10s %9s %10s %10s %12s  %s\n", "way", "", "to surface",
               "lowest", "highest", "from game", "CreateSurf.", "surface");
   for (const Way& way : ways) show(way);
-  std::printf("\nmedians set against their floors:\n");
-  const double alone = median(ways[0].toSurface);
-  const double starter = median(ways[1].toSurface);
-  const double aloneSurface = median(ways[0].createSurface);
-  std::printf("  %-52s %9.2f ms\n", "the starter's road, over the game alone", starter - alone);
+  std::printf("\nset against their floors, the median of the rounds' differences:\n");
+  const Way& alone = ways[0];
+  const Way& starter = ways[1];
+  const double aloneSurface = median(alone.createSurface);
+  compareRounds("the starter's road, over the game alone", starter, alone, 0);
   for (const Build& build : builds) {
     if (build.module >= 0) {
-      compare(ways[build.module].name + ": over the game alone",
-              median(ways[build.module].toSurface), alone, 20);
+      compareRounds(ways[build.module].name + ": over the game alone", ways[build.module], alone, 20);
     }
     if (build.launcher >= 0) {
-      compare(ways[build.launcher].name + ": over the starter's road",
-              median(ways[build.launcher].toSurface), starter, 20);
+      compareRounds(ways[build.launcher].name + ": over the starter's road", ways[build.launcher],
+                    starter, 20);
     }
     if (build.dropIn >= 0) {
-      std::printf("  %-52s %9.2f ms\n", (ways[build.dropIn].name + ": over the game alone").c_str(),
-                  median(ways[build.dropIn].toSurface) - alone);
+      compareRounds(ways[build.dropIn].name + ": over the game alone", ways[build.dropIn], alone, 0);
     }
     for (const int i : {build.module, build.launcher, build.dropIn}) {
       if (i < 0) continue;
