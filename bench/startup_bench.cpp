@@ -20,8 +20,9 @@
 //   startup_bench [--runs N] [--from FOLDER]...
 //   FOLDER holds texlift.dll, texlift-launch.exe and drop-in\ddraw.dll (default: the
 //   as-shipped folder beside this program, where the build puts them stripped, as the
-//   package holds them, else this program's own folder); given more than once, each build's ways join the same run, so
-//   that an earlier build is measured against the same floors. A way whose file is not
+//   package holds them, else this program's own folder); given more than once, each
+//   build's ways join the same run, so that an earlier build is measured against the same
+//   floors. A way whose file is not
 //   there is left out. Arguments of the other benchmarks (--benchmark_...) are ignored.
 #include <windows.h>
 
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +45,8 @@ struct Way {
   Way(std::string name_, const char* what_) : name(std::move(name_)), what(what_) {}
   std::string name;
   const char* what;
-  std::vector<double> toSurface;      // ms, start of the road to the first surface
-  std::vector<double> byRound;        // the same, by round; NaN where a start gave none
+  std::vector<double> byRound;        // ms, start of the road to the first surface, by
+                                      // round; NaN where a start gave none
   std::vector<double> fromCreation;   // ms, the game's own process creation to it
   std::vector<double> createSurface;  // ms, the first CreateSurface alone
   std::wstring command;
@@ -66,6 +68,15 @@ double quantile(std::vector<double> values, double share) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// The rounds that gave figures.
+std::vector<double> given(const std::vector<double>& byRound) {
+  std::vector<double> values;
+  for (const double value : byRound) {
+    if (!std::isnan(value)) values.push_back(value);
+  }
+  return values;
 }
 
 double lowest(const std::vector<double>& values) {
@@ -160,7 +171,6 @@ bool runOnce(Way& way, const fs::path& result, bool counted) {
   }
   if (counted) {
     way.byRound.back() = toSurface / 1000;
-    way.toSurface.push_back(toSurface / 1000);
     way.fromCreation.push_back(fromCreation / 1000);
     way.createSurface.push_back(createSurface / 1000);
   }
@@ -191,12 +201,13 @@ std::vector<double> roundsOver(const Way& way, const Way& floor) {
   return added;
 }
 
-void compareRounds(const std::string& what, const Way& way, const Way& floor, double goal) {
+void compareRounds(const std::string& what, const Way& way, const Way& floor,
+                   std::optional<double> goal = {}) {
   const std::vector<double> added = roundsOver(way, floor);
   const double middle = median(added);
   std::printf("  %-52s %9.2f ms  middle half %6.2f to %6.2f ms", what.c_str(), middle,
               quantile(added, 0.25), quantile(added, 0.75));
-  if (goal > 0) std::printf("  (goal at most %.0f ms: %s)", goal, middle <= goal ? "met" : "over");
+  if (goal) std::printf("  (goal at most %.0f ms: %s)", *goal, middle <= *goal ? "met" : "over");
   std::printf("\n");
 }
 
@@ -208,8 +219,8 @@ void compare(const std::string& what, double value, double floor, double goal) {
 
 void show(const Way& way) {
   std::printf("%-11s %-40s %7.2f ms %6.2f ms %7.2f ms %7.2f ms %9.3f ms  %s\n",
-              way.name.c_str(), way.what, median(way.toSurface), lowest(way.toSurface),
-              highest(way.toSurface), median(way.fromCreation), median(way.createSurface),
+              way.name.c_str(), way.what, median(given(way.byRound)),
+              lowest(given(way.byRound)), highest(given(way.byRound)), median(way.fromCreation), median(way.createSurface),
               way.failures > 0 ? (way.surface + ", failed " + std::to_string(way.failures) +
                                   "x: " + way.lastFailure).c_str()
                                : way.surface.c_str());
@@ -315,7 +326,7 @@ int main(int argc, char** argv) {
   const Way& alone = ways[0];
   const Way& starter = ways[1];
   const double aloneSurface = median(alone.createSurface);
-  compareRounds("the starter's road, over the game alone", starter, alone, 0);
+  compareRounds("the starter's road, over the game alone", starter, alone);
   for (const Build& build : builds) {
     if (build.module >= 0) {
       compareRounds(ways[build.module].name + ": over the game alone", ways[build.module], alone, 20);
@@ -325,7 +336,7 @@ int main(int argc, char** argv) {
                     starter, 20);
     }
     if (build.dropIn >= 0) {
-      compareRounds(ways[build.dropIn].name + ": over the game alone", ways[build.dropIn], alone, 0);
+      compareRounds(ways[build.dropIn].name + ": over the game alone", ways[build.dropIn], alone);
     }
     for (const int i : {build.module, build.launcher, build.dropIn}) {
       if (i < 0) continue;
