@@ -1,6 +1,7 @@
-// The catalogue: loading against one read and one pass over the file's bytes, lookups against
-// a first-wins std::unordered_map, from 10 entries to a million. The files are written as a
-// pack author's are: CR LF line ends and comments between the entries.
+// The catalogue: loading, with and without its index, against one read and one pass over the
+// file's bytes; lookups against a first-wins std::unordered_map; from 10 entries to a
+// million. The files are written as a pack author's are: CR LF line ends and comments
+// between the entries.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,8 +42,11 @@ std::string catalogueFile(std::int64_t entries) {
 // as a load into an empty catalogue must obtain memory for what it keeps, and one pass over
 // the bytes, finding every line end, with no rule applied and nothing else kept. With
 // `touched`, the floor reads into memory touched before instead: the read and the pass
-// alone, without the price of new memory that every first load pays.
-void loadAgainstFloor(benchmark::State& state, bool touched) {
+// alone, without the price of new memory that every first load pays. The game's start
+// waits for the load alone: the module builds the index on a thread of its own. With
+// `indexed` the index is built after the load on the same thread, as a first lookup made
+// at once, or with no such thread, has it built.
+void loadAgainstFloor(benchmark::State& state, bool touched, bool indexed = false) {
   const std::string path = catalogueFile(state.range(0));
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
   std::vector<char> kept(touched ? size : 0, 1);
@@ -55,6 +59,7 @@ void loadAgainstFloor(benchmark::State& state, bool touched) {
       state, 1e-3, "floor_ms",
       [&] {
         benchmark::DoNotOptimize(catalogue->load(path.c_str()));
+        if (indexed) catalogue->buildIndex();
         bytesPerEntry = static_cast<double>(catalogue->memoryBytes()) / static_cast<double>(catalogue->size());
       },
       [&] {
@@ -72,15 +77,18 @@ void loadAgainstFloor(benchmark::State& state, bool touched) {
 
 void CatalogueLoad(benchmark::State& state) { loadAgainstFloor(state, false); }
 void CatalogueLoadAgainstTouched(benchmark::State& state) { loadAgainstFloor(state, true); }
+void CatalogueLoadAndIndex(benchmark::State& state) { loadAgainstFloor(state, false, true); }
 
 BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueLoadAgainstTouched)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueLoadAndIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Loaded {
   TextureCatalogue catalogue;
   char lastKey[kKeyTextSize];
   explicit Loaded(std::int64_t entries) {
     catalogue.load(catalogueFile(entries).c_str());
+    catalogue.buildIndex();  // not inside the first timed lookup
     writeKeyText(keyNumber(entries - 1), lastKey);
   }
 };

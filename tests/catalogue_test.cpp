@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "catalogue/texture_catalogue.h"
 #include "case_name.h"
 #include "scratch.h"
+#include "threads.h"
 
 namespace {
 
@@ -405,6 +407,28 @@ TEST(CatalogueLookup, TakesNoMemory) {
   EXPECT_TRUE(catalogue.contains("9a0c77f3"));
   EXPECT_EQ(catalogue.fileFor("fedcba98"), nullptr);
   EXPECT_EQ(catalogue.fileFor(longKey.c_str()), nullptr);
+}
+
+// The module builds the index on a thread of its own while the game may already be looking
+// up: a lookup meanwhile waits for the whole index, whichever thread builds it.
+TEST(CatalogueThreads, LookupsWhileTheIndexIsBuiltFindEveryEntry) {
+  constexpr int kEntries = 200000;
+  ScratchFolder folder;
+  TextureCatalogue catalogue;
+  ASSERT_TRUE(catalogue.load(folder.write("config.cfg", numberedLines(kEntries)).string().c_str()));
+  constexpr int kThreads = 5;
+  std::atomic<int> ready{0};
+  std::atomic<int> wrong{0};
+  testing_support::runThreads(kThreads, [&](int thread) {
+    for (++ready; ready < kThreads;) {}
+    if (thread == 0) return catalogue.buildIndex();  // as the module's own thread does
+    for (int i = kEntries - thread; i >= 0; i -= 997) {
+      const std::string key = std::to_string(0x10000000 + i);
+      const char* found = catalogue.fileFor(key.c_str());
+      if (found == nullptr || found != "texture_" + std::to_string(i) + ".bmp") ++wrong;
+    }
+  });
+  EXPECT_EQ(wrong, 0) << "lookups that did not find their entry";
 }
 
 }  // namespace

@@ -83,12 +83,12 @@ class Game : public GameFolder {
   ChildResult play(bool withModule = true, const WhileBoxShown& whileBoxShown = {},
                    const char* moduleName = "texlift.dll",
                    const std::filesystem::path& ddraw = fixtureDirectDraw(),
-                   bool freeModule = false) {
+                   const char* gameOption = nullptr) {
     const WorkingDirectory inside(folder_.path());
     std::filesystem::create_directories(folder_.path() / "shown");
     std::vector<std::string> arguments = {
         ddraw.string(), withModule ? module(moduleName).string() : "-", "shown"};
-    if (freeModule) arguments.push_back("free");
+    if (gameOption != nullptr) arguments.push_back(gameOption);
     return runChild(siblingProgram("texlift_game"), arguments, whileBoxShown);
   }
   // The pack of the road tests: the brick wall replaced, the checkerboard kept, the
@@ -210,11 +210,34 @@ TEST_F(Game, OnAnotherBuildTheOffsetsStayUntouchedAndTexturesStillWork) {
 TEST_F(Game, AGameThatFreesTheModuleKeepsItLoadedAndWorking) {
   const Pixels replacement = writePack();
   for (const auto& ddraw : {fixtureDirectDraw(), decoyDirectDraw()}) {
-    const ChildResult run = play(true, {}, "texlift.dll", ddraw, true);
+    const ChildResult run = play(true, {}, "texlift.dll", ddraw, "free");
     ASSERT_EQ(run.exitCode, 0) << ddraw << "\n" << run.output << run.errors;
     EXPECT_TRUE(has(run, "module freed, still loaded")) << run.output;
     expectReplacedKeptAndStretched(replacement);
   }
+}
+
+// The catalogue's index is built on a thread of the module's own while the game starts. A
+// game that quits at once ends cleanly wherever that thread is, and one that plays at once
+// gets every texture right.
+TEST_F(Game, ALargeCatalogueServesAGameThatQuitsOrPlaysAtOnce) {
+  std::string catalogue = "; a large pack\r\n";
+  for (int i = 0; i < 1000000; ++i) catalogue += "k" + std::to_string(i) + " = other.bmp\r\n";
+  const Pixels replacement = replacementPixels(42);
+  catalogue += keyOf(surfaceWithPicture(0)) + " = brick.bmp\r\n" + keyOf(surfaceWithPicture(1)) +
+               " = missing.bmp\r\n";
+  folder_.write("textures/config.cfg", catalogue);
+  folder_.write("textures/brick.bmp", textureFileBytes(replacement));
+  for (int run = 0; run < 3; ++run) {
+    const ChildResult quit = play(true, {}, "texlift.dll", fixtureDirectDraw(), "quit");
+    ASSERT_EQ(quit.exitCode, 0) << "run " << run << "\n" << quit.output << quit.errors;
+    EXPECT_TRUE(has(quit, "module loaded")) << quit.output;
+  }
+  const ChildResult played = play();
+  ASSERT_EQ(played.exitCode, 0) << played.output << played.errors;
+  expectReplacedKeptAndStretched(replacement);
+  EXPECT_TRUE(logHas(texliftLog(), "catalogue textures\\config.cfg read, entries: 1000002"))
+      << texliftLog().substr(0, 2000);
 }
 
 TEST_F(Game, WithoutTheModuleTheGamesTexturesAreUntouched) {

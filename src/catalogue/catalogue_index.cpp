@@ -33,3 +33,15 @@ std::uint32_t hashCatalogueKey(std::string_view key) noexcept {
   }
   return mix(hash ^ static_cast<std::uint32_t>(key.size()), 0xC2B2AE35u);
 }
+
+void CatalogueIndex::reserve(std::uint32_t count) {
+  // At most half the slots taken, so that a search seldom goes past the slot beside its
+  // own, and always one free, which ends every search. No more than 2^30 entries fit the
+  // catalogue's 32-bit offsets, so this cannot overflow. The slots are left as they come:
+  // zeroing them here would fault in every page on the thread that reserves.
+  const std::uint32_t slotCount = count == 0 ? 0 : 2 * count + 1;
+  slots_.reset(slotCount == 0 ? nullptr : new std::uint32_t[slotCount]);
+  count_ = count;
+  slotCount_ = slotCount;
+  entryBits_ = static_cast<unsigned>(std::bit_width(count));
+}

@@ -16,11 +16,13 @@ class CatalogueIndex {
  public:
   static constexpr std::int64_t kNone = -1;
 
-  // Indexes entries 0 to count - 1, keyOf(i) giving entry i's key; of several entries with
-  // one key only the first is indexed. Throws std::bad_alloc when memory runs out, and is
-  // then left as it was.
+  // Takes the room for `count` entries, touching none of it. Throws std::bad_alloc when
+  // memory runs out, and is then left as it was.
+  void reserve(std::uint32_t count);
+  // Indexes entries 0 to the reserved count - 1, keyOf(i) giving entry i's key; of several
+  // entries with one key only the first is indexed.
   template <class KeyOf>
-  void build(std::uint32_t count, KeyOf keyOf);
+  void fill(KeyOf keyOf) noexcept;
 
   // The first entry whose key is exactly key, or kNone.
   template <class KeyOf>
@@ -33,6 +35,7 @@ class CatalogueIndex {
   void insert(std::uint32_t entry, std::uint32_t hash, KeyOf keyOf);
 
   std::unique_ptr<std::uint32_t[]> slots_;
+  std::uint32_t count_ = 0;
   std::uint32_t slotCount_ = 0;
   unsigned entryBits_ = 0;  // the low bits of a slot, which hold the entry's number plus one
 
@@ -61,14 +64,9 @@ class CatalogueIndex {
 };
 
 template <class KeyOf>
-void CatalogueIndex::build(std::uint32_t count, KeyOf keyOf) {
-  // At most half the slots taken, so that a search seldom goes past the slot beside its
-  // own, and always one free, which ends every search. No more than 2^30 entries fit the
-  // catalogue's 32-bit offsets, so this cannot overflow.
-  const std::uint32_t slotCount = count == 0 ? 0 : 2 * count + 1;
-  slots_.reset(slotCount == 0 ? nullptr : new std::uint32_t[slotCount]());
-  slotCount_ = slotCount;
-  entryBits_ = static_cast<unsigned>(std::bit_width(count));
+void CatalogueIndex::fill(KeyOf keyOf) noexcept {
+  const std::uint32_t count = count_;
+  std::fill_n(slots_.get(), slotCount_, 0u);
   // A large table is far from the cache: the slots of a batch of entries are asked for all
   // at once, while the batch before goes in. Entries still go in in file order, so the
   // first of a key wins.

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -21,14 +22,21 @@ void copyText(char* to, const char* from, std::size_t bytes) {
 
 }  // namespace
 
+TextureCatalogue::TextureCatalogue(TextureCatalogue&& other) noexcept
+    : text_((other.awaitIndex(), std::move(other.text_))),
+      starts_(std::move(other.starts_)),
+      index_(std::move(other.index_)) {}
+
 bool TextureCatalogue::load(const char* path) {
+  // The entries are about to change under an index still being built.
+  awaitIndex();
   const CatalogueText::Mark oldText = text_.mark();
   const std::size_t oldCount = starts_.size();
   try {
     const platform::File file(platform::openFile(path, "rb"));
     if (!file) return false;
     if (appendFile(file.get())) {
-      indexEntries();
+      reserveIndex();
       return true;
     }
   } catch (const std::bad_alloc&) {
@@ -39,14 +47,27 @@ bool TextureCatalogue::load(const char* path) {
   return false;
 }
 
-void TextureCatalogue::indexEntries() {
+void TextureCatalogue::reserveIndex() {
   CatalogueIndex index;
-  index.build(static_cast<std::uint32_t>(size()),
-              [this](std::uint32_t entry) { return keyAt(entry); });
+  index.reserve(static_cast<std::uint32_t>(size()));
   index_ = std::move(index);
   // The room left at the end is kept for the next load unless it would take the catalogue
   // past what a plain array of entries would take.
   if (memoryBytes() > sizeof(CatalogueEntry) * size()) text_.trim();
+  indexState_.store(kToBuild, std::memory_order_release);
+}
+
+void TextureCatalogue::buildIndex() const noexcept {
+  int expected = kToBuild;
+  if (indexState_.compare_exchange_strong(expected, kBuilding, std::memory_order_acquire)) {
+    index_.fill([this](std::uint32_t entry) { return keyAt(entry); });
+    indexState_.store(kIndexed, std::memory_order_release);
+    return;
+  }
+  // Another thread is building it: a lookup before the index is whole would miss.
+  for (int tries = 0; indexState_.load(std::memory_order_acquire) != kIndexed; ++tries) {
+    platform::giveWay(tries);
+  }
 }
 
 // Appends the file's entries; false when they would not fit 32-bit offsets.
@@ -97,6 +118,7 @@ bool TextureCatalogue::contains(const char* key) const { return fileFor(key) != 
 const char* TextureCatalogue::fileFor(const char* key) const {
   // A key longer than any stored one is cut where it can no longer match.
   const std::string_view whole(key, strnlen(key, sizeof(CatalogueEntry::key)));
+  awaitIndex();
   const std::int64_t found =
       index_.find(whole, [this](std::uint32_t entry) { return keyAt(entry); });
   return found != CatalogueIndex::kNone ? fileNameAt(static_cast<std::size_t>(found)) : nullptr;

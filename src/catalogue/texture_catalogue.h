@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,9 +21,19 @@ struct CatalogueEntry {
 // index takes no more room than a plain array of CatalogueEntry would.
 class TextureCatalogue {
  public:
+  TextureCatalogue() = default;
+  // Once its index is whole, so that no thread is still building into what moves.
+  TextureCatalogue(TextureCatalogue&& other) noexcept;
+
   // Appends one entry for each data line of the file at path. False when the file cannot be
-  // opened or memory runs out; then nothing is appended.
+  // opened or memory runs out; then nothing is appended. The index that lookups need is
+  // left to be built, by buildIndex or else by the first lookup.
   bool load(const char* path);
+
+  // Builds the index if the last load left it to be built. Any thread may call it, and may
+  // look up at the same time: one thread builds and the others wait for it. The module
+  // calls it on a thread of its own, so that the game's start does not wait for it.
+  void buildIndex() const noexcept;
 
   // Keys compare as whole byte strings, case included. Neither allocates.
   bool contains(const char* key) const;
@@ -39,11 +50,17 @@ class TextureCatalogue {
   std::string_view keyAt(std::size_t index) const;
   const char* fileNameAt(std::size_t index) const;
   bool appendFile(std::FILE* file);
-  void indexEntries();
+  void reserveIndex();
+  void awaitIndex() const noexcept {
+    if (indexState_.load(std::memory_order_acquire) != kIndexed) buildIndex();
+  }
 
   // Each entry: its key's length, where its file name starts behind the key, then the key's
   // and the file name's characters (shared where they overlap) and a NUL.
   CatalogueText text_;
   std::vector<std::uint32_t> starts_;
-  CatalogueIndex index_;
+  // Filled once after a load, by whichever thread comes first.
+  mutable CatalogueIndex index_;
+  enum IndexState { kIndexed, kToBuild, kBuilding };
+  mutable std::atomic<int> indexState_{kIndexed};
 };

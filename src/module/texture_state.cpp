@@ -73,6 +73,9 @@ TextureState::TextureState() {
     fatalStop(kNoCatalogueMessage);
   }
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
+  // Without that thread, the first lookup builds the index.
+  catalogueIndexer.start([](void* read) { static_cast<TextureCatalogue*>(read)->buildIndex(); },
+                         &catalogue);
 }
 
 TextureState::~TextureState() { noteLeftAtOwnSizeInAll(); }

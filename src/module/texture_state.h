@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "catalogue/texture_catalogue.h"
+#include "platform/threads.h"
 #include "replace/address_reserve.h"
 #include "replace/lock_registry.h"
 #include "replace/output_cache.h"
@@ -26,6 +27,8 @@ class TextureState {
 
   LockRegistry lockRegistry;
   TextureCatalogue catalogue;
+  // Builds the catalogue's index while the game starts; gone before the catalogue.
+  platform::BackgroundThread catalogueIndexer;
   // What is known of live surfaces beyond one lock, and of what each key was made into.
   SurfaceMemory surfaces;
   OutputCache outputs;

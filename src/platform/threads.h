@@ -7,6 +7,36 @@ namespace platform {
 // Gives the rest of the calling thread's time slice to others.
 void yieldThread() noexcept;
 
+// For a wait of unknown length, `tries` counting the waits so far: gives way at first, then
+// sleeps, so that a thread of lower priority that is to end the wait gets the processor.
+void giveWay(int tries) noexcept;
+
+// Work that the starting thread need not wait for, on a thread of its own. Under Windows
+// nothing waits for that thread: at the process's end the system stops it, wherever it is,
+// before the module's objects go, so the work must hold no lock and obtain nothing. The
+// host's tests wait for it when the object goes.
+class BackgroundThread {
+ public:
+  BackgroundThread() = default;
+  ~BackgroundThread();
+  BackgroundThread(const BackgroundThread&) = delete;
+  BackgroundThread& operator=(const BackgroundThread&) = delete;
+
+  // False when no thread could be started: the work is then left undone. At most once.
+  bool start(void (*work)(void*), void* context) noexcept;
+
+  // What the new thread runs, given this object.
+  static void run(void* self) noexcept {
+    auto* thread = static_cast<BackgroundThread*>(self);
+    thread->work_(thread->context_);
+  }
+
+ private:
+  void (*work_)(void*) = nullptr;
+  void* context_ = nullptr;
+  void* thread_ = nullptr;  // the host's thread, to wait for
+};
+
 // A short lock for a few instructions' work, never held across a call into the game or
 // DirectDraw. It needs no set-up, so it works from the module's first moment.
 class SpinLock {

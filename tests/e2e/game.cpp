@@ -3,8 +3,9 @@
 // surface is created, locked, drawn and unlocked. What each surface held after the unlock
 // goes to OUTDIR/picture_N.raw.
 //
-//   texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free]
+//   texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free|quit]
 //   free: the game frees the module once it has loaded it, as a careless game might.
+//   quit: the game ends once the module has loaded, as one that quits at its first screen.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -27,7 +28,7 @@ int fail(const char* what, unsigned long detail) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fputs("usage: texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free]\n", stderr);
+    std::fputs("usage: texlift_game DDRAW_DLL MODULE_DLL|- OUTDIR [free|quit]\n", stderr);
     return 2;
   }
   const HMODULE ddraw = LoadLibraryA(argv[1]);
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   }
   std::printf("module loaded\n");
   std::fflush(stdout);
+  if (argc == 5 && std::string(argv[4]) == "quit") return 0;
 
   const auto create = reinterpret_cast<DirectDrawCreateFunction>(
       reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));

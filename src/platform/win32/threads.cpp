@@ -9,9 +9,29 @@ namespace {
 // Windows. Allocated while the module is attached, before any interception exists.
 const DWORD flagSlot = TlsAlloc();
 
+DWORD WINAPI runBackground(void* thread) {
+  BackgroundThread::run(thread);
+  return 0;
+}
+
 }  // namespace
 
 void yieldThread() noexcept { Sleep(0); }
+
+void giveWay(int tries) noexcept { Sleep(tries < 16 ? 0 : 1); }
+
+BackgroundThread::~BackgroundThread() = default;
+
+bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
+  work_ = work;
+  context_ = context;
+  // The work needs little stack; a game's address space is better left to its textures.
+  const HANDLE thread = CreateThread(nullptr, 64 * 1024, runBackground, this,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
+}
 
 bool threadFlag() noexcept {
   return flagSlot != TLS_OUT_OF_INDEXES && TlsGetValue(flagSlot) != nullptr;
