@@ -18,6 +18,10 @@ constexpr char kCataloguePath[] = "textures\\config.cfg";
 
 constexpr char kNoCatalogueMessage[] = "Failed to load texture config";
 
+// Under Wine a thread costs the game's start 10 to 20 ms, about what indexing half a million
+// entries takes; a smaller index costs the first lookup less than the thread would.
+constexpr std::size_t kEntriesWorthAThread = 500000;
+
 // Why the catalogue did not load, in the player's terms; a pack unpacked into a folder of
 // its own inside textures\ is the usual cause.
 void logMissingCatalogue() {
@@ -73,9 +77,12 @@ TextureState::TextureState() {
     fatalStop(kNoCatalogueMessage);
   }
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
-  // Without that thread, the first lookup builds the index.
-  catalogueIndexer.start([](void* read) { static_cast<TextureCatalogue*>(read)->buildIndex(); },
-                         &catalogue);
+  // The game's start waits for neither: a large index is built on a thread of its own, and
+  // a small one, or one whose thread did not start, by the first lookup.
+  if (catalogue.size() >= kEntriesWorthAThread) {
+    catalogueIndexer.start([](void* read) { static_cast<TextureCatalogue*>(read)->buildIndex(); },
+                           &catalogue);
+  }
 }
 
 TextureState::~TextureState() { noteLeftAtOwnSizeInAll(); }

@@ -27,7 +27,7 @@ class TextureState {
 
   LockRegistry lockRegistry;
   TextureCatalogue catalogue;
-  // Builds the catalogue's index while the game starts; gone before the catalogue.
+  // Builds a large catalogue's index while the game starts; gone before the catalogue.
   platform::BackgroundThread catalogueIndexer;
   // What is known of live surfaces beyond one lock, and of what each key was made into.
   SurfaceMemory surfaces;
