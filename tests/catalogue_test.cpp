@@ -409,6 +409,18 @@ TEST(CatalogueLookup, TakesNoMemory) {
   EXPECT_EQ(catalogue.fileFor(longKey.c_str()), nullptr);
 }
 
+// The index is built after the load: a catalogue moved before its first lookup takes the
+// whole index with it.
+TEST(CatalogueLookup, AMovedCatalogueFindsItsEntries) {
+  ScratchFolder folder;
+  TextureCatalogue loadedHere;
+  ASSERT_TRUE(loadedHere.load(folder.write("config.cfg", kExample).string().c_str()));
+  const TextureCatalogue moved(std::move(loadedHere));
+  EXPECT_STREQ(moved.fileFor("1f3a09c2"), "brick_wall.bmp");
+  EXPECT_STREQ(moved.fileFor("9a0c77f3"), "sky.bmp");
+  EXPECT_EQ(moved.fileFor("fedcba98"), nullptr);
+}
+
 // The module builds the index on a thread of its own while the game may already be looking
 // up: a lookup meanwhile waits for the whole index, whichever thread builds it.
 TEST(CatalogueThreads, LookupsWhileTheIndexIsBuiltFindEveryEntry) {

@@ -41,7 +41,6 @@ void CatalogueIndex::reserve(std::uint32_t count) {
   // zeroing them here would fault in every page on the thread that reserves.
   const std::uint32_t slotCount = count == 0 ? 0 : 2 * count + 1;
   slots_.reset(slotCount == 0 ? nullptr : new std::uint32_t[slotCount]);
-  count_ = count;
   slotCount_ = slotCount;
   entryBits_ = static_cast<unsigned>(std::bit_width(count));
 }

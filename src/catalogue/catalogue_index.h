@@ -35,7 +35,6 @@ class CatalogueIndex {
   void insert(std::uint32_t entry, std::uint32_t hash, KeyOf keyOf);
 
   std::unique_ptr<std::uint32_t[]> slots_;
-  std::uint32_t count_ = 0;
   std::uint32_t slotCount_ = 0;
   unsigned entryBits_ = 0;  // the low bits of a slot, which hold the entry's number plus one
 
@@ -65,7 +64,7 @@ class CatalogueIndex {
 
 template <class KeyOf>
 void CatalogueIndex::fill(KeyOf keyOf) noexcept {
-  const std::uint32_t count = count_;
+  const std::uint32_t count = slotCount_ / 2;  // reserve gives each entry two slots, plus one
   std::fill_n(slots_.get(), slotCount_, 0u);
   // A large table is far from the cache: the slots of a batch of entries are asked for all
   // at once, while the batch before goes in. Entries still go in in file order, so the

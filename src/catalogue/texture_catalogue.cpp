@@ -28,8 +28,6 @@ TextureCatalogue::TextureCatalogue(TextureCatalogue&& other) noexcept
       index_(std::move(other.index_)) {}
 
 bool TextureCatalogue::load(const char* path) {
-  // The entries are about to change under an index still being built.
-  awaitIndex();
   const CatalogueText::Mark oldText = text_.mark();
   const std::size_t oldCount = starts_.size();
   try {

@@ -27,7 +27,8 @@ class TextureCatalogue {
 
   // Appends one entry for each data line of the file at path. False when the file cannot be
   // opened or memory runs out; then nothing is appended. The index that lookups need is
-  // left to be built, by buildIndex or else by the first lookup.
+  // left to be built, by buildIndex or else by the first lookup. Not while another thread
+  // may be using the catalogue.
   bool load(const char* path);
 
   // Builds the index if the last load left it to be built. Any thread may call it, and may
