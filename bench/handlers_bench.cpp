@@ -14,7 +14,7 @@
 
 #include "ddraw_double.h"
 #include "floors.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "platform/gdi.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "ddraw_double.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"

@@ -10,7 +10,7 @@
 #include "ddraw_double.h"
 #include "directdraw/creation.h"
 #include "directdraw/entries.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "platform/interception.h"
 #include "replace/handlers.h"
 #include "scratch.h"

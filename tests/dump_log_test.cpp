@@ -40,8 +40,8 @@ TEST(DumpLog, AnUncataloguedTextureIsDumpedOnce) {
   std::filesystem::create_directories(folder.path() / "textures");
   const std::vector<unsigned char> first = surfaceWithPicture(1);
   const std::vector<unsigned char> later = surfaceWithPicture(2);
-  noteUncatalogued("cccc", first.data());
-  noteUncatalogued("cccc", later.data());
+  noteUncatalogued("cccc", {first.data(), kTexturePitch, kTextureSide, 2});
+  noteUncatalogued("cccc", {later.data(), kTexturePitch, kTextureSide, 2});
   EXPECT_TRUE(readBytes(folder.path() / "textures" / "dump" / "cccc.bmp") ==
               textureFileBytes(first))
       << "the first dump of a key stays";
@@ -53,8 +53,8 @@ TEST(DumpLog, TheDumpFolderIsMadeAndTheDumpHoldsTheSurfacesMasks) {
   const ScratchFolder folder;
   const WorkingDirectory inside(folder.path());
   const std::vector<unsigned char> pixels = surfaceWithPicture(0);
-  noteUncatalogued("dddd", pixels.data(), PixelMasks{16, 0xF800, 0x07E0, 0x001F, 0});
-  noteUncatalogued("eeee", pixels.data());
+  noteUncatalogued("dddd", {pixels.data(), kTexturePitch, kTextureSide, 2}, PixelMasks{16, 0xF800, 0x07E0, 0x001F, 0});
+  noteUncatalogued("eeee", {pixels.data(), kTexturePitch, kTextureSide, 2});
   const std::string fiveSixFive = readBytes(folder.path() / "textures" / "dump" / "dddd.bmp");
   const std::string fiveFiveFive = readBytes(folder.path() / "textures" / "dump" / "eeee.bmp");
   ASSERT_EQ(fiveSixFive.size(), kTextureFileBytes);

@@ -14,7 +14,7 @@
 #include "allocation_failure.h"
 #include "case_name.h"
 #include "ddraw_double.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "pictures.h"
 #include "platform/files.h"
 #include "replace/handlers.h"

@@ -191,23 +191,60 @@ TEST(KeyText, IsLowerCaseHexadecimalWithoutLeadingZeros) {
   for (const auto& [value, text] : cases) EXPECT_EQ(keyText(value), padded(text)) << text;
 }
 
-// The one-pass fingerprints of a surface against the plain one of surfaces made to match:
-// the game's corner alone on zeros, and everything but the corner.
-TEST(TextureFingerprints, AreThoseOfTheCornerOnAFreshSurfaceAndOfAllButIt) {
-  std::mt19937 random(5);
-  std::vector<unsigned char> surface(kTextureBytes);
-  for (unsigned char& byte : surface) byte = static_cast<unsigned char>(random());
-  std::vector<unsigned char> corner(kTextureBytes, 0);
-  std::vector<unsigned char> outside = surface;
-  for (int row = 0; row < kSourceSide; ++row) {
-    const std::size_t at = static_cast<std::size_t>(row) * kTexturePitch;
-    std::memcpy(&corner[at], &surface[at], kSourceSide * 2);
-    std::memset(&outside[at], 0, kSourceSide * 2);
+// The key of the game's picture is the plain fingerprint of a fresh 1024x1024 surface of its
+// format that holds the picture in its corner, read flat, whatever the picture's own pitch.
+struct PictureCase {
+  const char* name;
+  int bytesPerPixel;
+  int padding;  // bytes beyond each of the picture's rows, which the key never reads
+};
+
+TEST(PictureKey, IsTheKeyOfAFreshSurfaceHoldingThePictureInItsCorner) {
+  const PictureCase cases[] = {
+      {"16-bit, packed rows", 2, 0},
+      {"16-bit, rows with a gap", 2, 24},
+      {"24-bit", 3, 0},
+      {"32-bit", 4, 8},
+  };
+  for (const PictureCase& c : cases) {
+    std::mt19937 random(7);
+    const long rowBytes = kSourceSide * c.bytesPerPixel;
+    const long pitch = rowBytes + c.padding;
+    std::vector<unsigned char> picture(static_cast<std::size_t>(pitch) * kSourceSide);
+    for (unsigned char& byte : picture) byte = static_cast<unsigned char>(random());
+    const long texturePitch = kTextureSide * c.bytesPerPixel;
+    std::vector<unsigned char> fresh(static_cast<std::size_t>(texturePitch) * kTextureSide, 0);
+    for (int row = 0; row < kSourceSide; ++row) {
+      std::memcpy(&fresh[static_cast<std::size_t>(row * texturePitch)],
+                  &picture[static_cast<std::size_t>(row * pitch)], static_cast<std::size_t>(rowBytes));
+    }
+    EXPECT_EQ(pictureKey(picture.data(), static_cast<std::int32_t>(pitch), kSourceSide, c.bytesPerPixel),
+              textureFingerprint(fresh.data(), kTextureBytes))
+        << c.name;
   }
-  const TextureFingerprints prints = textureFingerprints(surface.data());
-  EXPECT_EQ(prints.all, textureFingerprint(surface.data(), kTextureBytes));
-  EXPECT_EQ(prints.corner, textureFingerprint(corner.data(), kTextureBytes));
-  EXPECT_EQ(prints.outside, textureFingerprint(outside.data(), kTextureBytes));
+}
+
+// One pass gives the surface's fingerprint and whether all beyond its corner is zero; a
+// single word anywhere beyond it, even in the last row, is seen.
+TEST(TextureScan, TellsTheFingerprintAndWhetherAllBeyondTheCornerIsZero) {
+  std::vector<unsigned char> surface(kTextureBytes, 0);
+  std::mt19937 random(5);
+  for (int row = 0; row < kSourceSide; ++row) {
+    for (int x = 0; x < kSourceSide * 2; ++x) {
+      surface[static_cast<std::size_t>(row) * kTexturePitch + x] = static_cast<unsigned char>(random());
+    }
+  }
+  TextureScan scan = scanTexture(surface.data());
+  EXPECT_EQ(scan.all, textureFingerprint(surface.data(), kTextureBytes));
+  EXPECT_TRUE(scan.outsideIsZero);
+  for (const std::size_t at : {std::size_t{kSourceSide * 2}, std::size_t{kTexturePitch * kSourceSide},
+                               std::size_t{kTextureBytes - 1}}) {
+    std::vector<unsigned char> drawn = surface;
+    drawn[at] = 1;
+    scan = scanTexture(drawn.data());
+    EXPECT_EQ(scan.all, textureFingerprint(drawn.data(), kTextureBytes)) << at;
+    EXPECT_FALSE(scan.outsideIsZero) << "a byte at " << at;
+  }
 }
 
 }  // namespace

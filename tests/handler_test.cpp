@@ -9,7 +9,7 @@
 #include "allocation_failure.h"
 #include "case_name.h"
 #include "ddraw_double.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "pictures.h"
 #include "replace/fingerprint.h"
 #include "replace/handlers.h"
@@ -610,10 +610,10 @@ TEST_F(Handlers, WhatIsKnownOfASurfaceGoesWithItsLastReleaseOnly) {
     ASSERT_EQ(unlock(surface.surface()), DD_OK);
     lifetime::releasesLeft = 1;
     handleRelease(lifetime::releaseAnswering, surface.surface());
-    ASSERT_EQ(textureState().surfaces.size(), 1u) << "another reference still holds it";
+    ASSERT_EQ(textureState().views.size(), 1u) << "another reference still holds it";
     lifetime::releasesLeft = 0;
     handleRelease(lifetime::releaseAnswering, surface.surface());
-    ASSERT_EQ(textureState().surfaces.size(), 0u) << "texture " << texture;
+    ASSERT_EQ(textureState().views.size(), 0u) << "texture " << texture;
   }
 }
 

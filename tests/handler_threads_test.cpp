@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ddraw_double.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "pictures.h"
 #include "replace/handlers.h"
 #include "scratch.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "intercept/intercept.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 #include "pictures.h"
 #include "platform/com_slots.h"
 #include "replace/handlers.h"

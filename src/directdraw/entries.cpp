@@ -16,154 +16,95 @@ namespace directdraw {
 namespace {
 
 // Each method's entries, one a routine: their trampolines, and how many are given out. Which
-// routine each one stands for is the kit's to know.
-template <class Function>
-struct Routines {
-  Function originals[kRoutinesPerMethod] = {};
-  std::atomic<int> used{0};
+// routine each one stands for is the kit's to know. Handle does the module's work around a
+// call of the original.
+template <class Function, auto Handle>
+struct Routines;
+
+template <class Result, class... Arguments,
+          Result (*Handle)(Result(TEXLIFT_METHOD*)(Arguments...), Arguments...) noexcept>
+struct Routines<Result(TEXLIFT_METHOD*)(Arguments...), Handle> {
+  using Function = Result(TEXLIFT_METHOD*)(Arguments...);
+  static inline Function originals[kRoutinesPerMethod] = {};
+  static inline std::atomic<int> used{0};
+
+  // The kit stores a trampoline before the jump to its entry is written, on another thread.
+  template <int N>
+  static Result TEXLIFT_METHOD entry(Arguments... arguments) noexcept {
+    const Function original = __atomic_load_n(&originals[N], __ATOMIC_ACQUIRE);
+    const platform::Outermost outermost;
+    if (!outermost) return original(arguments...);
+    return Handle(original, arguments...);
+  }
+
+  template <int... N>
+  static constexpr std::array<Function, sizeof...(N)> entries(std::integer_sequence<int, N...>) {
+    return {&entry<N>...};
+  }
+
+  // Gives the routine the method's next entry, or false when all of them are taken.
+  static bool claim(void* routine, platform::InterceptionRequest& request) {
+    static constexpr auto kEntries =
+        entries(std::make_integer_sequence<int, kRoutinesPerMethod>{});
+    const int n = used.fetch_add(1);
+    if (n >= kRoutinesPerMethod) return false;
+    request.target = routine;
+    request.handler = reinterpret_cast<void*>(kEntries[n]);
+    request.trampoline = reinterpret_cast<void**>(&originals[n]);
+    return true;
+  }
 };
 
-// The kit stores a trampoline before the jump to its entry is written, on another thread.
-template <class Function>
-Function originalOf(const Routines<Function>& routines, int n) {
-  return __atomic_load_n(&routines.originals[n], __ATOMIC_ACQUIRE);
-}
-
-Routines<CreateSurfaceMethod> createSurfaces;
-Routines<LockMethod> locks;
-Routines<UnlockMethod> unlocks;
-Routines<ReleaseMethod> releases;
-Routines<BltMethod> blts;
-Routines<BltFastMethod> bltFasts;
-
-template <int N>
-HRESULT TEXLIFT_METHOD createSurfaceEntry(IDirectDraw* directDraw, DDSURFACEDESC* description,
-                                          IDirectDrawSurface** surface,
-                                          IUnknown* outer) noexcept {
-  const CreateSurfaceMethod original = originalOf(createSurfaces, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(directDraw, description, surface, outer);
+// Creation also shows the surface method tables, from the first surface of each kind.
+HRESULT createAndLearn(CreateSurfaceMethod original, IDirectDraw* directDraw,
+                       DDSURFACEDESC* description, IDirectDrawSurface** surface,
+                       IUnknown* outer) noexcept {
   const HRESULT result = handleCreateSurface(original, directDraw, description, surface, outer);
-  // The first surface of each kind shows the surface method tables.
   if (SUCCEEDED(result) && surface != nullptr) learnSurface(*surface);
   return result;
 }
 
-template <int N>
-HRESULT TEXLIFT_METHOD lockEntry(IDirectDrawSurface* surface, RECT* rectangle,
-                                 DDSURFACEDESC* description, DWORD flags,
-                                 HANDLE event) noexcept {
-  const LockMethod original = originalOf(locks, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(surface, rectangle, description, flags, event);
-  return handleLock(original, surface, rectangle, description, flags, event);
-}
+// Every method the module intercepts: its name, its handler, and where a surface's table
+// holds it (creation is DirectDraw's own, at kCreateSurfaceSlot).
+struct MethodRow {
+  Method method;
+  const char* name;
+  int slot;
+  bool (*claim)(void* routine, platform::InterceptionRequest& request);
+};
 
-template <int N>
-HRESULT TEXLIFT_METHOD unlockEntry(IDirectDrawSurface* surface, void* rectangle) noexcept {
-  const UnlockMethod original = originalOf(unlocks, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(surface, rectangle);
-  return handleUnlock(original, surface, rectangle);
-}
+constexpr MethodRow kMethods[] = {
+    {Method::createSurface, "CreateSurface", platform::kCreateSurfaceSlot,
+     &Routines<CreateSurfaceMethod, createAndLearn>::claim},
+    {Method::lock, "Lock", platform::kLockSlot, &Routines<LockMethod, handleLock>::claim},
+    {Method::unlock, "Unlock", platform::kUnlockSlot, &Routines<UnlockMethod, handleUnlock>::claim},
+    {Method::release, "Release", platform::kReleaseSlot,
+     &Routines<ReleaseMethod, handleRelease>::claim},
+    {Method::blt, "Blt", platform::kBltSlot, &Routines<BltMethod, handleBlt>::claim},
+    {Method::bltFast, "BltFast", platform::kBltFastSlot,
+     &Routines<BltFastMethod, handleBltFast>::claim},
+    {Method::getSurfaceDesc, "GetSurfaceDesc", platform::kGetSurfaceDescSlot,
+     &Routines<GetSurfaceDescMethod, handleGetSurfaceDesc>::claim},
+    {Method::getDC, "GetDC", platform::kGetDCSlot, &Routines<GetDCMethod, handleGetDC>::claim},
+    {Method::releaseDC, "ReleaseDC", platform::kReleaseDCSlot,
+     &Routines<ReleaseDCMethod, handleReleaseDC>::claim},
+    {Method::setColorKey, "SetColorKey", platform::kSetColorKeySlot,
+     &Routines<SetColorKeyMethod, handleSetColorKey>::claim},
+    {Method::restore, "Restore", platform::kRestoreSlot,
+     &Routines<RestoreMethod, handleRestore>::claim},
+};
 
-template <int N>
-ULONG TEXLIFT_METHOD releaseEntry(IDirectDrawSurface* surface) noexcept {
-  const ReleaseMethod original = originalOf(releases, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(surface);
-  return handleRelease(original, surface);
-}
-
-template <int N>
-HRESULT TEXLIFT_METHOD bltEntry(IDirectDrawSurface* target, RECT* targetRectangle,
-                                IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
-                                void* effects) noexcept {
-  const BltMethod original = originalOf(blts, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(target, targetRectangle, source, sourceRectangle, flags, effects);
-  return handleBlt(original, target, targetRectangle, source, sourceRectangle, flags, effects);
-}
-
-template <int N>
-HRESULT TEXLIFT_METHOD bltFastEntry(IDirectDrawSurface* target, DWORD x, DWORD y,
-                                    IDirectDrawSurface* source, RECT* sourceRectangle,
-                                    DWORD flags) noexcept {
-  const BltFastMethod original = originalOf(bltFasts, N);
-  const platform::Outermost outermost;
-  if (!outermost) return original(target, x, y, source, sourceRectangle, flags);
-  return handleBltFast(original, target, x, y, source, sourceRectangle, flags);
-}
-
-template <int... N>
-constexpr std::array<CreateSurfaceMethod, sizeof...(N)> createSurfaceEntries(
-    std::integer_sequence<int, N...>) {
-  return {&createSurfaceEntry<N>...};
-}
-template <int... N>
-constexpr std::array<LockMethod, sizeof...(N)> lockEntries(std::integer_sequence<int, N...>) {
-  return {&lockEntry<N>...};
-}
-template <int... N>
-constexpr std::array<UnlockMethod, sizeof...(N)> unlockEntries(std::integer_sequence<int, N...>) {
-  return {&unlockEntry<N>...};
-}
-
-template <int... N>
-constexpr std::array<ReleaseMethod, sizeof...(N)> releaseEntries(std::integer_sequence<int, N...>) {
-  return {&releaseEntry<N>...};
-}
-template <int... N>
-constexpr std::array<BltMethod, sizeof...(N)> bltEntries(std::integer_sequence<int, N...>) {
-  return {&bltEntry<N>...};
-}
-template <int... N>
-constexpr std::array<BltFastMethod, sizeof...(N)> bltFastEntries(std::integer_sequence<int, N...>) {
-  return {&bltFastEntry<N>...};
-}
-
-using Slots = std::make_integer_sequence<int, kRoutinesPerMethod>;
-constexpr auto kCreateSurfaceEntries = createSurfaceEntries(Slots{});
-constexpr auto kLockEntries = lockEntries(Slots{});
-constexpr auto kUnlockEntries = unlockEntries(Slots{});
-constexpr auto kReleaseEntries = releaseEntries(Slots{});
-constexpr auto kBltEntries = bltEntries(Slots{});
-constexpr auto kBltFastEntries = bltFastEntries(Slots{});
-
-// Gives the routine the method's next entry, or false when all of them are taken.
-template <class Function>
-bool claim(Routines<Function>& routines, const std::array<Function, kRoutinesPerMethod>& entries,
-           void* routine, platform::InterceptionRequest& request) {
-  const int n = routines.used.fetch_add(1);
-  if (n >= kRoutinesPerMethod) return false;
-  request.target = routine;
-  request.handler = reinterpret_cast<void*>(entries[n]);
-  request.trampoline = reinterpret_cast<void**>(&routines.originals[n]);
-  return true;
-}
-
-const char* nameOf(Method method) {
-  switch (method) {
-    case Method::createSurface: return "CreateSurface";
-    case Method::lock: return "Lock";
-    case Method::unlock: return "Unlock";
-    case Method::release: return "Release";
-    case Method::blt: return "Blt";
-    case Method::bltFast: return "BltFast";
+const MethodRow& rowOf(Method method) {
+  for (const MethodRow& row : kMethods) {
+    if (row.method == method) return row;
   }
-  return "?";
+  return kMethods[0];
 }
+
+const char* nameOf(Method method) { return rowOf(method).name; }
 
 bool claim(Method method, void* routine, platform::InterceptionRequest& request) {
-  switch (method) {
-    case Method::createSurface: return claim(createSurfaces, kCreateSurfaceEntries, routine, request);
-    case Method::lock: return claim(locks, kLockEntries, routine, request);
-    case Method::unlock: return claim(unlocks, kUnlockEntries, routine, request);
-    case Method::release: return claim(releases, kReleaseEntries, routine, request);
-    case Method::blt: return claim(blts, kBltEntries, routine, request);
-    case Method::bltFast: return claim(bltFasts, kBltFastEntries, routine, request);
-  }
-  return false;
+  return rowOf(method).claim(routine, request);
 }
 
 // Already intercepted, for this method or another (a DirectDraw may fill the places of
@@ -175,6 +116,19 @@ bool settledAlready(const void* routine) {
 }
 
 }  // namespace
+
+const SurfaceMethod kSurfaceMethodsIntercepted[10] = {
+    {Method::lock, platform::kLockSlot},
+    {Method::unlock, platform::kUnlockSlot},
+    {Method::release, platform::kReleaseSlot},
+    {Method::blt, platform::kBltSlot},
+    {Method::bltFast, platform::kBltFastSlot},
+    {Method::getSurfaceDesc, platform::kGetSurfaceDescSlot},
+    {Method::getDC, platform::kGetDCSlot},
+    {Method::releaseDC, platform::kReleaseDCSlot},
+    {Method::setColorKey, platform::kSetColorKeySlot},
+    {Method::restore, platform::kRestoreSlot},
+};
 
 bool interceptAll(std::span<const Wanted> wanted) {
   constexpr std::size_t kMostAtOnce = 64;

@@ -11,7 +11,17 @@ namespace directdraw {
 // interface versions, surfaces 5; a routine past these is left alone.
 constexpr int kRoutinesPerMethod = 8;
 
-enum class Method { createSurface, lock, unlock, release, blt, bltFast };
+enum class Method {
+  createSurface, lock, unlock, release, blt, bltFast, getSurfaceDesc, getDC, releaseDC,
+  setColorKey, restore,
+};
+
+// The surface methods the module intercepts, each with its place in the method table.
+struct SurfaceMethod {
+  Method method;
+  int slot;
+};
+extern const SurfaceMethod kSurfaceMethodsIntercepted[10];
 
 struct Wanted {
   Method method;

@@ -81,7 +81,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
-constexpr std::size_t kMostWanted = 64;
+constexpr std::size_t kMostWanted = 6 * 10;
 
 }  // namespace
 
@@ -105,13 +105,11 @@ void learnSurface(void* surface, SurfaceMethods methods) {
   Wanted wanted[kMostWanted];
   std::size_t count = 0;
   const auto learn = [&](void* version) {
-    if (methods == SurfaceMethods::all) {
-      wanted[count++] = {Method::lock, method(version, kLockSlot)};
-      wanted[count++] = {Method::unlock, method(version, kUnlockSlot)};
+    for (const SurfaceMethod& m : kSurfaceMethodsIntercepted) {
+      const bool patchedInPlace = m.method == Method::lock || m.method == Method::unlock;
+      if (patchedInPlace && methods == SurfaceMethods::besidesLocks) continue;
+      if (count < kMostWanted) wanted[count++] = {m.method, method(version, m.slot)};
     }
-    wanted[count++] = {Method::release, method(version, platform::kReleaseSlot)};
-    wanted[count++] = {Method::blt, method(version, platform::kBltSlot)};
-    wanted[count++] = {Method::bltFast, method(version, platform::kBltFastSlot)};
   };
   learn(surface);
   eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);

@@ -1,7 +1,7 @@
 // The module's one TextureState. The runtime builds it when the module is attached, before
 // DllMain runs and so before any interception exists, and its termination handlers destroy
 // it once, at detach or in the fatal stop.
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 
 namespace {
 TextureState instance;

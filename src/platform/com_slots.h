@@ -19,12 +19,16 @@ enum {
   kBltSlot = 5,                   // IDirectDrawSurface, 2, 3, 4, 7
   kBltFastSlot = 7,               // IDirectDrawSurface, 2, 3, 4, 7
   kGetAttachedSurfaceSlot = 12,   // IDirectDrawSurface, 2, 3, 4, 7
+  kGetColorKeySlot = 16,          // IDirectDrawSurface, 2, 3, 4, 7
   kGetDCSlot = 17,                // IDirectDrawSurface, 2, 3, 4, 7
   kGetSurfaceDescSlot = 22,       // IDirectDrawSurface, 2, 3, 4, 7
   kIsLostSlot = 24,               // IDirectDrawSurface, 2, 3, 4, 7
   kLockSlot = 25,                 // IDirectDrawSurface, 2, 3, 4, 7
   kReleaseDCSlot = 26,            // IDirectDrawSurface, 2, 3, 4, 7
+  kRestoreSlot = 27,              // IDirectDrawSurface, 2, 3, 4, 7
+  kSetColorKeySlot = 29,          // IDirectDrawSurface, 2, 3, 4, 7
   kUnlockSlot = 32,               // IDirectDrawSurface, 2, 3, 4, 7
+  kSetPrivateDataSlot = 40,       // IDirectDrawSurface4, 7
   kDirectDrawMethods = 23,        // IDirectDraw: every later version has at least these
   kDirectDraw7Methods = 30,       // IDirectDraw7, the most of any version
   kSurfaceMethods = 36,           // IDirectDrawSurface: every later version has at least these

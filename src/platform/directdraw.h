@@ -93,12 +93,34 @@ constexpr DWORD DDSD_HEIGHT = 0x2;
 constexpr DWORD DDSD_WIDTH = 0x4;
 constexpr DWORD DDSD_PITCH = 0x8;
 constexpr DWORD DDSD_PIXELFORMAT = 0x1000;
+constexpr DWORD DDSD_LPSURFACE = 0x800;
+constexpr DWORD DDSD_CKDESTBLT = 0x4000;
+constexpr DWORD DDSD_CKSRCBLT = 0x10000;
 constexpr DWORD DDSD_MIPMAPCOUNT = 0x20000;
+constexpr DWORD DDSCAPS_BACKBUFFER = 0x4;
 constexpr DWORD DDSCAPS_COMPLEX = 0x8;
+constexpr DWORD DDSCAPS_FLIP = 0x10;
+constexpr DWORD DDSCAPS_FRONTBUFFER = 0x20;
+constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x40;
+constexpr DWORD DDSCAPS_OVERLAY = 0x80;
+constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x200;
+constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x800;
 constexpr DWORD DDSCAPS_TEXTURE = 0x1000;
+constexpr DWORD DDSCAPS_3DDEVICE = 0x2000;
+constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x4000;
+constexpr DWORD DDSCAPS_ZBUFFER = 0x20000;
 constexpr DWORD DDSCAPS_MIPMAP = 0x400000;
+constexpr DWORD DDSCAPS_LOCALVIDMEM = 0x10000000;
+constexpr DWORD DDSCAPS_NONLOCALVIDMEM = 0x20000000;
 constexpr DWORD DDPF_ALPHAPIXELS = 0x1;
+constexpr DWORD DDPF_PALETTEINDEXED4 = 0x8;
+constexpr DWORD DDPF_PALETTEINDEXEDTO8 = 0x10;
+constexpr DWORD DDPF_PALETTEINDEXED8 = 0x20;
 constexpr DWORD DDPF_RGB = 0x40;
+constexpr DWORD DDPF_PALETTEINDEXED1 = 0x800;
+constexpr DWORD DDPF_PALETTEINDEXED2 = 0x1000;
+constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2u);
+constexpr DWORD DDSPD_IUNKNOWNPOINTER = 0x1;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -120,6 +142,15 @@ using SurfaceLock = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, RECT*, DDSURFA
                                              HANDLE);
 using SurfaceUnlock = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, void*);
 using SurfaceRelease = ULONG(TEXLIFT_METHOD*)(IDirectDrawSurface*);
+using SurfaceBlt = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, RECT*, IDirectDrawSurface*,
+                                            RECT*, DWORD, void*);
+using SurfaceBltFast = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD, DWORD,
+                                                IDirectDrawSurface*, RECT*, DWORD);
+using SurfaceSetColorKey = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD, DDCOLORKEY*);
+using SurfaceIsLost = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*);
+// The tag is a GUID, taken by reference: only DirectDraw reads it.
+using SurfaceSetPrivateData = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, const void*,
+                                                       void*, DWORD, DWORD);
 // The caps are DDSCAPS for surface 1 to 3 and DDSCAPS2 for 4 and 7, whose first word is the
 // same; the module always passes four words.
 using SurfaceGetAttachedSurface = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD*,
@@ -162,13 +193,42 @@ inline HRESULT surfaceGetDesc(IDirectDrawSurface* surface, DDSURFACEDESC* descri
 // The module's own calls of a surface's Lock and Unlock, made from inside an intercepted
 // routine, reach DirectDraw's own code unhandled.
 inline HRESULT surfaceLock(IDirectDrawSurface* surface, DDSURFACEDESC* description,
-                           DWORD flags) {
+                           DWORD flags, RECT* rectangle = nullptr, HANDLE event = nullptr) {
   return reinterpret_cast<SurfaceLock>(surfaceMethod(surface, kLockSlot))(
-      surface, nullptr, description, flags, nullptr);
+      surface, rectangle, description, flags, event);
 }
 
-inline HRESULT surfaceUnlock(IDirectDrawSurface* surface) {
-  return reinterpret_cast<SurfaceUnlock>(surfaceMethod(surface, kUnlockSlot))(surface, nullptr);
+inline HRESULT surfaceUnlock(IDirectDrawSurface* surface, void* rectangle = nullptr) {
+  return reinterpret_cast<SurfaceUnlock>(surfaceMethod(surface, kUnlockSlot))(surface,
+                                                                              rectangle);
+}
+
+inline HRESULT surfaceBlt(IDirectDrawSurface* target, RECT* targetRectangle,
+                          IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
+                          void* effects) {
+  return reinterpret_cast<SurfaceBlt>(surfaceMethod(target, kBltSlot))(
+      target, targetRectangle, source, sourceRectangle, flags, effects);
+}
+
+inline HRESULT surfaceBltFast(IDirectDrawSurface* target, DWORD x, DWORD y,
+                              IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) {
+  return reinterpret_cast<SurfaceBltFast>(surfaceMethod(target, kBltFastSlot))(
+      target, x, y, source, sourceRectangle, flags);
+}
+
+inline HRESULT surfaceSetColorKey(IDirectDrawSurface* surface, DWORD flags, DDCOLORKEY* key) {
+  return reinterpret_cast<SurfaceSetColorKey>(surfaceMethod(surface, kSetColorKeySlot))(
+      surface, flags, key);
+}
+
+inline HRESULT surfaceIsLost(IDirectDrawSurface* surface) {
+  return reinterpret_cast<SurfaceIsLost>(surfaceMethod(surface, kIsLostSlot))(surface);
+}
+
+inline HRESULT surfaceSetPrivateData(IDirectDrawSurface* surface, const void* tag, void* data,
+                                     DWORD size, DWORD flags) {
+  return reinterpret_cast<SurfaceSetPrivateData>(surfaceMethod(surface, kSetPrivateDataSlot))(
+      surface, tag, data, size, flags);
 }
 
 inline ULONG surfaceRelease(IDirectDrawSurface* surface) {

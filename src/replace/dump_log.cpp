@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "log/texlift_log.h"
 #include "platform/files.h"
 #include "platform/threads.h"
+#include "replace/kept_picture.h"
 #include "replace/texture_file.h"
 
 const ModuleBuild kModuleBuild{
@@ -90,10 +92,21 @@ void noteOutcome(const char* key, TextureOutcome outcome) noexcept {
   }
 }
 
-void noteUncatalogued(const char* key, const void* pixels, PixelMasks masks) noexcept {
+void noteUncatalogued(const char* key, const Picture& picture, PixelMasks masks) noexcept {
   char path[260];
   std::snprintf(path, sizeof path, "%s\\%s.bmp", kDumpFolder, key);
-  bool dumped = !dumpExists(path) && makeDumpFolder();
+  bool dumped = picture.bytesPerPixel == 2 && !dumpExists(path) && makeDumpFolder();
+  const void* pixels = picture.pixels;
+  std::unique_ptr<unsigned char[]> fresh;
+  if (dumped && (picture.side != kTextureSide || picture.pitch != kTexturePitch)) {
+    fresh.reset(new (std::nothrow) unsigned char[kTextureBytes]);
+    if (fresh != nullptr) {
+      placePicture(picture.pixels, picture.pitch, picture.side, 2, fresh.get(), kTexturePitch,
+                   kTextureSide);
+    }
+    dumped = fresh != nullptr;
+    pixels = fresh.get();
+  }
   if (dumped && !dumpTexture(path, pixels, masks)) {
     logEvent("cannot write the dump %s", path);
     dumped = false;

@@ -71,34 +71,55 @@ constexpr std::uint32_t step(std::uint32_t h, std::uint32_t word) {
   return (word + (h >> 29) + (h >> 17)) ^ (h << 3);
 }
 
+// The steps over a run of zero words: the chain goes on though nothing is read.
+std::uint32_t mixZeros(std::uint32_t h, std::size_t count) {
+  for (; count != 0; --count) h = ((h >> 29) + (h >> 17)) ^ (h << 3);
+  return h;
+}
+
 constexpr int kRowWords = kTexturePitch / 4;
 constexpr int kCornerWords = kSourceSide * 2 / 4;  // of a row
 
 }  // namespace
 
-TextureFingerprints textureFingerprints(const void* pixels) noexcept {
+std::uint32_t pictureKey(const void* picture, std::int32_t pitch, int side,
+                         int bytesPerPixel) noexcept {
+  const auto* bytes = static_cast<const unsigned char*>(picture);
+  const std::size_t pictureWords = static_cast<std::size_t>(side) * bytesPerPixel / 4;
+  const std::size_t textureRowWords = static_cast<std::size_t>(kTextureSide) * bytesPerPixel / 4;
+  const std::size_t allWords = kTextureBytes / 4;
+  const std::size_t rows = allWords / textureRowWords;
+  const std::size_t pictureRows = rows < static_cast<std::size_t>(side) ? rows : side;
+  std::uint32_t h = wordAt(bytes);
+  std::size_t done = 1;
+  for (std::size_t row = 0; row < pictureRows; ++row) {
+    const unsigned char* words = bytes + row * static_cast<std::size_t>(pitch);
+    const unsigned char* from = row == 0 ? words + 4 : words;
+    const unsigned char* end = words + 4 * pictureWords;
+    if (from != end) h = mixWords(h, from, end);
+    h = mixZeros(h, textureRowWords - pictureWords);
+    done = (row + 1) * textureRowWords;
+  }
+  return mixZeros(h, allWords - done);
+}
+
+TextureScan scanTexture(const void* pixels) noexcept {
   const auto* bytes = static_cast<const unsigned char*>(pixels);
-  TextureFingerprints f{};
+  std::uint32_t h = wordAt(bytes);
+  std::uint32_t outside = 0;
   for (int row = 0; row < kTextureSide; ++row) {
     const unsigned char* words = bytes + row * kTexturePitch;
+    int i = row == 0 ? 1 : 0;
     const int corner = row < kSourceSide ? kCornerWords : 0;
-    int i = 0;
-    if (row == 0) {
-      // Word 0 is the start value of each chain.
-      const std::uint32_t first = wordAt(words);
-      f = {first, first, 0};
-      i = 1;
-    }
-    for (; i < corner; ++i) {
-      const std::uint32_t w = wordAt(words + 4 * i);
-      f = {step(f.all, w), step(f.corner, w), step(f.outside, 0)};
-    }
+    if (corner > i) h = mixWords(h, words + 4 * i, words + 4 * corner);
+    if (corner > i) i = corner;
     for (; i < kRowWords; ++i) {
       const std::uint32_t w = wordAt(words + 4 * i);
-      f = {step(f.all, w), step(f.corner, 0), step(f.outside, w)};
+      outside |= w;
+      h = step(h, w);
     }
   }
-  return f;
+  return {h, outside == 0};
 }
 
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept {

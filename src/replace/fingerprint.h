@@ -12,13 +12,17 @@ std::uint32_t textureFingerprint(const void* words, std::int32_t byteCount) noex
 constexpr int kKeyTextSize = 20;
 void writeKeyText(std::uint32_t fingerprint, char (&text)[kKeyTextSize]) noexcept;
 
-// Three fingerprints of one 1024x1024 surface of 16-bit pixels in rows of 2,048 bytes, in
-// one pass: of all of it; of the game's 256x256 corner with every other word taken as zero,
-// which is the key the corner has on a fresh, zero-filled surface; and of everything but the
-// corner, the corner's words taken as zero.
-struct TextureFingerprints {
+// The key a picture of the game's has on a fresh, zero-filled 1024x1024 surface of its
+// format that holds it in its top-left corner: that surface's first kTextureBytes read flat,
+// in rows of 1024 pixels. The picture is side x side pixels of bytesPerPixel (2, 3 or 4)
+// bytes, its rows pitch bytes apart; only the picture is read, the zeros need no memory.
+std::uint32_t pictureKey(const void* picture, std::int32_t pitch, int side,
+                         int bytesPerPixel) noexcept;
+
+// One pass over a 1024x1024 surface of 16-bit pixels in rows of 2,048 bytes: its fingerprint,
+// and whether everything beyond the top-left 256x256 is still zero, as on a fresh surface.
+struct TextureScan {
   std::uint32_t all;
-  std::uint32_t corner;
-  std::uint32_t outside;
+  bool outsideIsZero;
 };
-TextureFingerprints textureFingerprints(const void* pixels) noexcept;
+TextureScan scanTexture(const void* pixels) noexcept;

@@ -26,20 +26,23 @@ extern UnlockMethod unlockTrampoline;
 // other methods (Release and the blits) are learned from its method table.
 extern void (*learnSurfaceMethods)(IDirectDrawSurface* surface);
 
-// Asks for 1024x1024 wherever the game asks for 256x256, while the address space keeps room
-// for the game's own work; at the game's own size when it does not, or when the larger
-// surface cannot be had for memory.
+// Makes a 1024x1024 surface, and the game's view at its own size beside it, wherever the game
+// asks for a 256x256 one that can be a texture, while the address space keeps room for the
+// game's own work; at the game's own size when it does not, or when the larger surface
+// cannot be had for memory.
 HRESULT TEXLIFT_METHOD onCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* description,
                                        IDirectDrawSurface** surface, IUnknown* outer) noexcept;
 
-// Locks readable as well as writable, and records every lock, not read-only, that gives a
-// whole 1024x1024 surface of at least 16-bit pixels.
+// Locks the game's view of an enlarged surface; of any other surface, readable as well as
+// writable, recording every lock, not read-only, of a whole 1024x1024 one of 16-bit pixels.
 HRESULT TEXLIFT_METHOD onLock(IDirectDrawSurface* surface, RECT* rectangle,
                               DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept;
 
-// For a recorded lock: fingerprints the surface, then copies in the catalogued replacement,
-// keeps the game's pixels when its file does not open, or stretches the game's 256x256
-// corner over the whole surface when the key is not catalogued. Then unlocks.
+// Unlocks the game's view, and makes the larger surface anew from it when the game may have
+// drawn. For a recorded lock of a surface the game made 1024x1024 itself: fingerprints it,
+// then copies in the catalogued replacement, keeps its pixels when its file does not open,
+// or stretches its 256x256 corner over it when the key is not catalogued and all beyond the
+// corner is still zero. Then unlocks.
 HRESULT TEXLIFT_METHOD onUnlock(IDirectDrawSurface* surface, void* rectangle) noexcept;
 
 // The same work around a call of the given original, for routines intercepted wherever
@@ -52,16 +55,29 @@ HRESULT handleLock(LockMethod original, IDirectDrawSurface* surface, RECT* recta
 HRESULT handleUnlock(UnlockMethod original, IDirectDrawSurface* surface,
                      void* rectangle) noexcept;
 
-// A surface whose last reference goes takes all the module knows of it along, so that its
-// pointer, handed out again, starts afresh.
+// The surface's pointers stand for it until DirectDraw destroys it; its Release waits for
+// the module's work on it.
 ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcept;
 
-// A blit that fills the whole of an enlarged texture as the game sees it is an upload: from
-// an enlarged source the whole 1024x1024 is copied, from one of the game's own size the
-// picture is then handled as an unlock would handle it. A blit into a smaller level of an
-// enlarged chain leaves it showing the level above. Any other blit is the game's own.
+// Blits into and from an enlarged surface are made on the game's view, with the game's own
+// rectangles; the larger surface is then made anew from the view.
 HRESULT handleBlt(BltMethod original, IDirectDrawSurface* target, RECT* targetRectangle,
                   IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
                   void* effects) noexcept;
 HRESULT handleBltFast(BltFastMethod original, IDirectDrawSurface* target, DWORD x, DWORD y,
                       IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) noexcept;
+
+// The game's own view of an enlarged surface: its size, its device context, its colour key
+// (on both surfaces) and a restored surface made again.
+using GetSurfaceDescMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DDSURFACEDESC*);
+using GetDCMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC*);
+using ReleaseDCMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, HDC);
+using SetColorKeyMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD, DDCOLORKEY*);
+using RestoreMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*);
+HRESULT handleGetSurfaceDesc(GetSurfaceDescMethod original, IDirectDrawSurface* surface,
+                             DDSURFACEDESC* description) noexcept;
+HRESULT handleGetDC(GetDCMethod original, IDirectDrawSurface* surface, HDC* dc) noexcept;
+HRESULT handleReleaseDC(ReleaseDCMethod original, IDirectDrawSurface* surface, HDC dc) noexcept;
+HRESULT handleSetColorKey(SetColorKeyMethod original, IDirectDrawSurface* surface, DWORD flags,
+                          DDCOLORKEY* key) noexcept;
+HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexcept;

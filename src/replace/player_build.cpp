@@ -5,5 +5,5 @@
 const ModuleBuild kModuleBuild{"texlift.dll", "texlift.dll: the player's build", false};
 
 void startDumpSession() noexcept {}
-void noteUncatalogued(const char*, const void*, PixelMasks) noexcept {}
+void noteUncatalogued(const char*, const Picture&, PixelMasks) noexcept {}
 void noteOutcome(const char*, TextureOutcome) noexcept {}

@@ -26,3 +26,40 @@ void enlargeCorner(void* pixels) noexcept {
     }
   }
 }
+
+void enlargePicture(const void* picture, long pitch, int side, int bytesPerPixel, void* texture,
+                    long texturePitch) noexcept {
+  constexpr int kScale = kTextureSide / kSourceSide;
+  const auto* from = static_cast<const unsigned char*>(picture);
+  auto* to = static_cast<unsigned char*>(texture);
+  const std::size_t rowBytes = static_cast<std::size_t>(side) * kScale * bytesPerPixel;
+  for (int y = 0; y < side; ++y) {
+    const unsigned char* source = from + y * pitch;
+    unsigned char* first = to + static_cast<long>(y) * kScale * texturePitch;
+    if (bytesPerPixel == 2) {
+      for (int x = 0; x < side; ++x) {
+        std::uint16_t p;
+        std::memcpy(&p, source + 2 * x, 2);
+        const std::uint32_t twice = p * 0x10001u;
+        std::memcpy(first + x * 8, &twice, 4);
+        std::memcpy(first + x * 8 + 4, &twice, 4);
+      }
+    } else if (bytesPerPixel == 4) {
+      for (int x = 0; x < side; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, source + 4 * x, 4);
+        for (int i = 0; i < kScale; ++i) std::memcpy(first + x * 16 + 4 * i, &p, 4);
+      }
+    } else {
+      for (int x = 0; x < side; ++x) {
+        for (int i = 0; i < kScale; ++i) {
+          std::memcpy(first + (x * kScale + i) * bytesPerPixel, source + x * bytesPerPixel,
+                      static_cast<std::size_t>(bytesPerPixel));
+        }
+      }
+    }
+    for (int copy = 1; copy < kScale; ++copy) {
+      std::memcpy(first + copy * texturePitch, first, rowBytes);
+    }
+  }
+}

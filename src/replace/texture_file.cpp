@@ -87,7 +87,8 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
   write32(header + 66, ~(masks.red | masks.green | masks.blue) & 0xFFFF);
 }
 
-bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcept {
+bool loadReplacementTexture(const char* path, void* pixels, bool* whole,
+                            PixelMasks* masks) noexcept {
   std::FILE* file = platform::openFile(path, "rb");
   if (file == nullptr) return false;
   unsigned char header[kTexturePixelOffset];
@@ -97,6 +98,14 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole) noexcep
     std::fclose(file);  // by hand: the fatal stop does not return here
     logWrongFormat(path, check);
     fatalStop(kWrongFormatMessage);
+  }
+  if (masks != nullptr) {
+    const bool declared = headerBytes >= kTexturePixelOffset;
+    *masks = declared ? PixelMasks{16, platform::read32(header + 54), platform::read32(header + 58),
+                                   platform::read32(header + 62), 0}
+                      : kMasks1555;
+    if (masks->red == 0 || masks->green == 0 || masks->blue == 0) *masks = kMasks1555;
+    masks->alpha = 0;
   }
   // Straight into the surface, now that the header has passed: the read writes only what the
   // file holds, so the surface keeps whatever a short file does not cover.

@@ -39,7 +39,9 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
 // wrong header ends the process with kWrongFormatMessage, the surface untouched. Surface
 // bytes that a short file does not hold keep what they held, and *whole, when given, tells
 // whether the file held every pixel. Safe on several threads at once.
-bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr) noexcept;
+// masks, when given, gets the red, green and blue masks the file declares.
+bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr,
+                            PixelMasks* masks = nullptr) noexcept;
 
 // Writes the kTextureBytes at pixels as a texture file that declares the surface's masks; a
 // path that cannot be created writes nothing and gives false.

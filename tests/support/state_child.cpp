@@ -1,7 +1,7 @@
 // Builds the module's state the way the module does: a global object, read before main.
 #include <cstdio>
 
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 
 namespace {
 TextureState instance;

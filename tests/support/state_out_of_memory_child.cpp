@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "allocation_failure.h"
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 
 namespace {
 const testing_support::AllocationFailure noMemory;  // defined first, so built first

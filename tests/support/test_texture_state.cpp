@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 
 namespace {
 

@@ -32,11 +32,14 @@ namespace platform {
   static_assert(TEXLIFT_SLOT_OF(table, Blt) == kBltSlot);                               \
   static_assert(TEXLIFT_SLOT_OF(table, BltFast) == kBltFastSlot);                       \
   static_assert(TEXLIFT_SLOT_OF(table, GetAttachedSurface) == kGetAttachedSurfaceSlot); \
+  static_assert(TEXLIFT_SLOT_OF(table, GetColorKey) == kGetColorKeySlot);               \
   static_assert(TEXLIFT_SLOT_OF(table, GetDC) == kGetDCSlot);                           \
   static_assert(TEXLIFT_SLOT_OF(table, GetSurfaceDesc) == kGetSurfaceDescSlot);         \
   static_assert(TEXLIFT_SLOT_OF(table, IsLost) == kIsLostSlot);                         \
   static_assert(TEXLIFT_SLOT_OF(table, Lock) == kLockSlot);                             \
   static_assert(TEXLIFT_SLOT_OF(table, ReleaseDC) == kReleaseDCSlot);                   \
+  static_assert(TEXLIFT_SLOT_OF(table, Restore) == kRestoreSlot);                       \
+  static_assert(TEXLIFT_SLOT_OF(table, SetColorKey) == kSetColorKeySlot);               \
   static_assert(TEXLIFT_SLOT_OF(table, Unlock) == kUnlockSlot);                         \
   static_assert(TEXLIFT_METHODS_OF(table) >= kSurfaceMethods);                          \
   static_assert(TEXLIFT_METHODS_OF(table) <= kSurface7Methods)
@@ -55,6 +58,8 @@ TEXLIFT_CHECK_SURFACE(IDirectDrawSurface4Vtbl);
 TEXLIFT_CHECK_SURFACE(IDirectDrawSurface7Vtbl);
 static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurfaceVtbl) == kSurfaceMethods);
 static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurface7Vtbl) == kSurface7Methods);
+static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface4Vtbl, SetPrivateData) == kSetPrivateDataSlot);
+static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface7Vtbl, SetPrivateData) == kSetPrivateDataSlot);
 
 TEXLIFT_CHECK_UNKNOWN(IClassFactoryVtbl);
 static_assert(TEXLIFT_SLOT_OF(IClassFactoryVtbl, CreateInstance) == kCreateInstanceSlot);

@@ -1,4 +1,4 @@
-#include "module/texture_state.h"
+#include "replace/texture_state.h"
 
 #include <new>
 

@@ -4,9 +4,8 @@
 #include "catalogue/texture_catalogue.h"
 #include "platform/threads.h"
 #include "replace/address_reserve.h"
+#include "replace/game_views.h"
 #include "replace/lock_registry.h"
-#include "replace/output_cache.h"
-#include "replace/surface_memory.h"
 
 // Everything of the module that outlives one call. Its members go in reverse order: the
 // catalogue first, then the lock registry, whose records are dropped without a call to
@@ -29,9 +28,8 @@ class TextureState {
   TextureCatalogue catalogue;
   // Builds a large catalogue's index while the game starts; gone before the catalogue.
   platform::BackgroundThread catalogueIndexer;
-  // What is known of live surfaces beyond one lock, and of what each key was made into.
-  SurfaceMemory surfaces;
-  OutputCache outputs;
+  // The game's own picture of each surface the module made larger.
+  GameViews views;
   AddressReserve addressReserve;
 };
 

@@ -1,0 +1,59 @@
+// Blits: into and from an enlarged surface they are made on the game's view, with the game's
+// own rectangles, colour keys and effects, so that 2D use of a surface is exactly the game's
+// own; a view blitted into then makes its texture anew.
+#include "replace/handlers.h"
+#include "replace/texture_from_view.h"
+#include "replace/texture_state.h"
+
+namespace {
+
+struct Ends {
+  FoundView target;
+  FoundView source;
+};
+
+Ends endsOf(IDirectDrawSurface* target, IDirectDrawSurface* source) {
+  GameViews& views = textureState().views;
+  return {views.find(target), source != nullptr ? views.find(source) : FoundView{}};
+}
+
+IDirectDrawSurface* asTheGameHasIt(const FoundView& found, IDirectDrawSurface* surface) {
+  return found ? found.viewPointer() : surface;
+}
+
+}  // namespace
+
+HRESULT handleBlt(BltMethod original, IDirectDrawSurface* target, RECT* targetRectangle,
+                  IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
+                  void* effects) noexcept {
+  const Ends ends = endsOf(target, source);
+  if (!ends.target && !ends.source) {
+    return original(target, targetRectangle, source, sourceRectangle, flags, effects);
+  }
+  if (ends.target) {
+    if (const HRESULT lost = platform::surfaceIsLost(target); lost == DDERR_SURFACELOST) {
+      return lost;
+    }
+  }
+  const HRESULT result = platform::surfaceBlt(asTheGameHasIt(ends.target, target),
+                                              targetRectangle, asTheGameHasIt(ends.source, source),
+                                              sourceRectangle, flags, effects);
+  if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
+  return result;
+}
+
+HRESULT handleBltFast(BltFastMethod original, IDirectDrawSurface* target, DWORD x, DWORD y,
+                      IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) noexcept {
+  const Ends ends = endsOf(target, source);
+  if (!ends.target && !ends.source) return original(target, x, y, source, sourceRectangle, flags);
+  if (ends.target) {
+    if (const HRESULT lost = platform::surfaceIsLost(target); lost == DDERR_SURFACELOST) {
+      return lost;
+    }
+  }
+  const HRESULT result = platform::surfaceBltFast(asTheGameHasIt(ends.target, target), x, y,
+                                                  asTheGameHasIt(ends.source, source),
+                                                  sourceRectangle, flags);
+  if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
+  return result;
+}

@@ -1,0 +1,179 @@
+#include "replace/game_views.h"
+
+#include <new>
+
+namespace {
+// DirectDraw may destroy a surface after the module's state is gone, as the process ends.
+std::atomic<GameViews*> liveViews{nullptr};
+}  // namespace
+
+GameViews::GameViews() noexcept { liveViews.store(this); }
+GameViews::~GameViews() { liveViews.store(nullptr); }
+
+FoundView GameViews::find(const void* pointer) const noexcept {
+  const platform::SpinGuard held(guard_);
+  const auto found = pointers_.find(pointer);
+  if (found == pointers_.end()) return {};
+  return {found->second.view, found->second.version};
+}
+
+bool GameViews::add(const std::shared_ptr<GameView>& view) noexcept {
+  const platform::SpinGuard held(guard_);
+  try {
+    pointers_.reserve(pointers_.size() + kPointerSlots * (1 + view->levels.size()));
+    const auto addOne = [&](const std::shared_ptr<GameView>& one) {
+      // The version a surface was made as comes first, so that a pointer of it finds the
+      // view made the same way.
+      if (one->real[kMadeVersion] != nullptr) {
+        pointers_.insert_or_assign(one->real[kMadeVersion], Entry{one, kMadeVersion});
+      }
+      for (int v = 0; v < kSurfaceVersions; ++v) {
+        if (one->real[v] == nullptr || one->view[v] == nullptr) continue;
+        if (one->real[v] == one->real[kMadeVersion]) continue;
+        pointers_.insert_or_assign(one->real[v], Entry{one, v});
+      }
+    };
+    addOne(view);
+    for (const auto& level : view->levels) addOne(level);
+    return true;
+  } catch (const std::bad_alloc&) {
+    forgetPointers(view.get());
+    return false;
+  }
+}
+
+void GameViews::forgetPointers(const GameView* view) {
+  for (auto at = pointers_.begin(); at != pointers_.end();) {
+    const GameView* known = at->second.view.get();
+    if (known == view || known->top == view) {
+      at = pointers_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+}
+
+void GameViews::forget(const GameView* view) noexcept {
+  const platform::SpinGuard held(guard_);
+  // A pointer handed out again since belongs to the surface made since, and stays.
+  std::shared_ptr<GameView> kept;
+  for (int v = 0; v < kPointerSlots && kept == nullptr; ++v) {
+    const auto found = pointers_.find(view->real[v]);
+    if (found != pointers_.end() && found->second.view.get() == view) kept = found->second.view;
+  }
+  if (kept == nullptr) return;
+  for (int v = 0; v < kPointerSlots; ++v) {
+    const auto found = pointers_.find(view->real[v]);
+    if (found != pointers_.end() && found->second.view.get() == view) pointers_.erase(found);
+  }
+  for (const auto& level : view->levels) {
+    for (int v = 0; v < kPointerSlots; ++v) {
+      const auto found = pointers_.find(level->real[v]);
+      if (found != pointers_.end() && found->second.view == level) pointers_.erase(found);
+    }
+  }
+  try {
+    forgotten_.push_back(std::move(kept));
+    anyForgotten_.store(true, std::memory_order_release);
+  } catch (const std::bad_alloc&) {
+    // Its views stay made: memory, not the game's data, is what is lost.
+  }
+}
+
+void GameViews::releaseForgotten() noexcept {
+  if (!anyForgotten_.load(std::memory_order_acquire)) return;
+  std::vector<std::shared_ptr<GameView>> ready;
+  {
+    const platform::SpinGuard held(guard_);
+    for (std::size_t i = 0; i < forgotten_.size();) {
+      if (forgotten_[i]->working.load() == 0) {
+        try {
+          ready.push_back(std::move(forgotten_[i]));
+        } catch (const std::bad_alloc&) {
+          ++i;
+          continue;
+        }
+        forgotten_[i] = std::move(forgotten_.back());
+        forgotten_.pop_back();
+      } else {
+        ++i;
+      }
+    }
+    anyForgotten_.store(!forgotten_.empty(), std::memory_order_release);
+  }
+  for (const auto& view : ready) {
+    for (const auto& level : view->levels) {
+      if (level->view[kMadeVersion] != nullptr) platform::surfaceRelease(level->view[kMadeVersion]);
+    }
+    if (view->view[kMadeVersion] != nullptr) platform::surfaceRelease(view->view[kMadeVersion]);
+  }
+}
+
+std::size_t GameViews::size() const noexcept {
+  const platform::SpinGuard held(guard_);
+  std::size_t surfaces = 0;
+  for (const auto& [pointer, entry] : pointers_) {
+    if (entry.version == kMadeVersion || entry.view->real[kMadeVersion] == nullptr) ++surfaces;
+  }
+  return surfaces;
+}
+
+namespace {
+
+// The private data's tag: a GUID of the module's own.
+struct Tag {
+  std::uint32_t data1;
+  std::uint16_t data2;
+  std::uint16_t data3;
+  unsigned char data4[8];
+};
+constexpr Tag kDestructionTag{0x7e3c2a91, 0x54d0, 0x4b8f, {0x9a, 0x1e, 0x2c, 0x63, 0xd4, 0x05, 0xb7, 0x18}};
+
+// A COM object of three methods: DirectDraw only takes a reference and gives it back.
+struct DestructionNotice {
+  const void* const* methods;
+  std::atomic<long> references;
+  std::shared_ptr<GameView> view;
+  GameViews* views;
+};
+
+HRESULT TEXLIFT_METHOD noticeQueryInterface(DestructionNotice*, const void*, void** out) {
+  if (out != nullptr) *out = nullptr;
+  return static_cast<HRESULT>(0x80004002u);  // E_NOINTERFACE
+}
+
+ULONG TEXLIFT_METHOD noticeAddRef(DestructionNotice* self) {
+  return static_cast<ULONG>(++self->references);
+}
+
+ULONG TEXLIFT_METHOD noticeRelease(DestructionNotice* self) {
+  const long left = --self->references;
+  if (left == 0) {
+    if (liveViews.load() == self->views) self->views->forget(self->view.get());
+    delete self;
+  }
+  return static_cast<ULONG>(left);
+}
+
+const void* const kNoticeMethods[] = {reinterpret_cast<const void*>(&noticeQueryInterface),
+                                      reinterpret_cast<const void*>(&noticeAddRef),
+                                      reinterpret_cast<const void*>(&noticeRelease)};
+
+}  // namespace
+
+bool askToBeToldOfDestruction(const std::shared_ptr<GameView>& view, GameViews& views) noexcept {
+  IDirectDrawSurface* keeper = view->real[4] != nullptr ? view->real[4] : view->real[3];
+  if (keeper == nullptr) return false;
+  auto* notice = new (std::nothrow) DestructionNotice{kNoticeMethods, {1}, view, &views};
+  if (notice == nullptr) return false;
+  // DirectDraw takes its own reference; the module's goes at once.
+  const HRESULT result = platform::surfaceSetPrivateData(keeper, &kDestructionTag, notice,
+                                                         sizeof(void*), DDSPD_IUNKNOWNPOINTER);
+  view->toldOfDestruction = SUCCEEDED(result);
+  if (!view->toldOfDestruction) {
+    delete notice;
+    return false;
+  }
+  noticeRelease(notice);
+  return true;
+}

@@ -1,0 +1,48 @@
+#include "replace/make_texture.h"
+
+#include <cstring>
+
+#include "replace/fingerprint.h"
+#include "replace/kept_picture.h"
+#include "replace/replaced_texture.h"
+#include "replace/stretch.h"
+#include "replace/texture_constants.h"
+#include "replace/texture_state.h"
+
+namespace {
+constexpr char kTextureFolder[] = "textures\\";
+}  // namespace
+
+bool replacementPath(const char* fileName, char (&path)[kPathSize]) noexcept {
+  std::memset(path, 0, sizeof path);
+  const std::size_t folder = sizeof kTextureFolder - 1;
+  const std::size_t name = std::strlen(fileName);
+  if (folder + name >= sizeof path) return false;
+  std::memcpy(path, kTextureFolder, folder);
+  std::memcpy(path + folder, fileName, name);
+  return true;
+}
+
+TextureOutcome makeTexture(const Picture& picture, void* texture, LONG texturePitch,
+                           const PixelMasks& masks) noexcept {
+  char key[kKeyTextSize];
+  writeKeyText(pictureKey(picture.pixels, static_cast<std::int32_t>(picture.pitch), picture.side,
+                          picture.bytesPerPixel),
+               key);
+  const char* fileName = textureState().catalogue.fileFor(key);
+  if (fileName == nullptr) {
+    noteUncatalogued(key, picture, masks);
+    enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
+                   texturePitch);
+    return TextureOutcome::stretched;
+  }
+  char path[kPathSize];
+  if (replacementPath(fileName, path) && replaceTexture(path, texture, texturePitch, masks)) {
+    noteOutcome(key, TextureOutcome::replaced);
+    return TextureOutcome::replaced;
+  }
+  placePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
+               texturePitch, kTextureSide);
+  noteOutcome(key, TextureOutcome::kept);
+  return TextureOutcome::kept;
+}

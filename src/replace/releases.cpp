@@ -1,0 +1,25 @@
+// Releases: a surface's Release waits for the module's work on it, so that no pixels are
+// freed under that work; what is known of it goes when DirectDraw destroys it.
+#include "platform/threads.h"
+#include "replace/handlers.h"
+#include "replace/texture_state.h"
+
+ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcept {
+  TextureState& state = textureState();
+  const FoundView found = state.views.find(surface);
+  if (!found) {
+    const ULONG left = original(surface);
+    // A record left from a surface released while locked is not the next surface's.
+    if (left == 0) state.lockRegistry.drop(surface);
+    return left;
+  }
+  GameView& view = found.view->top != nullptr ? *found.view->top : *found.view;
+  for (int tries = 0; view.working.load() != 0; ++tries) platform::giveWay(tries);
+  const ULONG left = original(surface);
+  // Where DirectDraw cannot tell the module, a pointer's last reference is the surface's.
+  if (left == 0 && !view.toldOfDestruction && found.view->top == nullptr) {
+    state.views.forget(&view);
+  }
+  state.views.releaseForgotten();
+  return left;
+}
