@@ -138,9 +138,10 @@ TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
   EXPECT_TRUE(run.boxes.empty());
   for (int picture = 0; picture < kPictureCount; ++picture) {
     const std::string name = "picture " + std::to_string(picture);
-    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-    EXPECT_TRUE(has(run, name + " locked 1024x1024 flags 0x1 result 0x00000000"))
-        << "DDLOCK_WRITEONLY must be taken off the game's lock\n" << run.output;
+    EXPECT_TRUE(has(run, name + " created 256x256 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " holds 1024x1024")) << run.output;
+    EXPECT_TRUE(has(run, name + " locked 256x256 flags 0x21 result 0x00000000"))
+        << "the game locks its own view, as it asked\n" << run.output;
     EXPECT_TRUE(has(run, name + " unlocked result 0x00000000")) << run.output;
   }
   expectReplacedKeptAndStretched(replacement);
@@ -173,8 +174,9 @@ TEST_F(Game, OnAnotherBuildTheOffsetsStayUntouchedAndTexturesStillWork) {
                              << run.errors;
   for (int picture = 0; picture < kPictureCount; ++picture) {
     const std::string name = "picture " + std::to_string(picture);
-    EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-    EXPECT_TRUE(has(run, name + " locked 1024x1024 flags 0x1 result 0x00000000"))
+    EXPECT_TRUE(has(run, name + " created 256x256 result 0x00000000")) << run.output;
+    EXPECT_TRUE(has(run, name + " holds 1024x1024")) << run.output;
+    EXPECT_TRUE(has(run, name + " locked 256x256 flags 0x21 result 0x00000000"))
         << "the routine at the lock's offset gives the lock's flags\n" << run.output;
   }
   expectReplacedKeptAndStretched(replacement);
@@ -378,7 +380,7 @@ TEST_F(Game, WrongBitmapStopsTheGameAtTheUnlock) {
   folder_.write("textures/wide.bmp", bitmap);
   const ChildResult run = play();
   expectFatalStop(run, "Wrong bitmap format. Must be 1024x1024 16bpp");
-  EXPECT_TRUE(has(run, "picture 0 locked 1024x1024 flags 0x1 result 0x00000000")) << run.output;
+  EXPECT_TRUE(has(run, "picture 0 locked 256x256 flags 0x21 result 0x00000000")) << run.output;
   EXPECT_FALSE(has(run, "picture 0 unlocked result 0x00000000")) << run.output;
 }
 

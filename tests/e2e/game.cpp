@@ -18,6 +18,7 @@ namespace {
 
 using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
 using LastLockFlags = DWORD(WINAPI*)();
+using SurfacePixels = const unsigned char*(WINAPI*)(void*, DWORD*, DWORD*, LONG*);
 
 int fail(const char* what, unsigned long detail) {
   std::printf("failed: %s (%lu)\n", what, detail);
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
       reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
   const auto lastLockFlags = reinterpret_cast<LastLockFlags>(
       reinterpret_cast<void*>(GetProcAddress(ddraw, "fixtureLastLockFlags")));
+  const auto surfacePixels = reinterpret_cast<SurfacePixels>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "fixtureSurfacePixels")));
   LPDIRECTDRAW directDraw = nullptr;
   if (create == nullptr || FAILED(create(nullptr, &directDraw, nullptr))) {
     return fail("DirectDrawCreate", 0);
@@ -78,18 +81,22 @@ int main(int argc, char** argv) {
                 locked.dwHeight, lastLockFlags != nullptr ? lastLockFlags() : 0UL,
                 static_cast<unsigned long>(lock));
     if (FAILED(lock)) return fail("Lock", static_cast<unsigned long>(lock));
-    auto* pixels = static_cast<unsigned char*>(locked.lpSurface);
-    const std::size_t bytes = static_cast<std::size_t>(locked.lPitch) * locked.dwHeight;
-    testing_support::drawPicture(picture, pixels, locked.lPitch);
+    testing_support::drawPicture(picture, locked.lpSurface, locked.lPitch);
     std::fflush(stdout);
     const HRESULT unlock = surface->Unlock(nullptr);
     std::printf("picture %d unlocked result 0x%08lx\n", picture, static_cast<unsigned long>(unlock));
 
-    // The fixture's pixels stay where they are after the unlock: what the game will show.
+    // What the surface's memory holds after the unlock, as the fixture sees it: what the
+    // player will see.
+    DWORD width = 0, height = 0;
+    LONG pitch = 0;
+    const unsigned char* held =
+        surfacePixels != nullptr ? surfacePixels(surface, &width, &height, &pitch) : nullptr;
+    std::printf("picture %d holds %lux%lu\n", picture, width, height);
     const std::string path = std::string(argv[3]) + "\\picture_" + std::to_string(picture) + ".raw";
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return fail("write picture", static_cast<unsigned long>(picture));
-    std::fwrite(pixels, 1, bytes, out);
+    if (out == nullptr || held == nullptr) return fail("write picture", static_cast<unsigned long>(picture));
+    for (DWORD y = 0; y < height; ++y) std::fwrite(held + y * pitch, 1, width * 2, out);
     std::fclose(out);
     surface->Release();
     std::fflush(stdout);
