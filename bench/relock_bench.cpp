@@ -62,9 +62,13 @@ void LockedAgainUnchanged(benchmark::State& state) {
   }
 }
 
-void ThreeFingerprintsOfWhatWasMade(benchmark::State& state) {
+// The key of the game's 256x256 picture, as it reads on a fresh 1024x1024 surface: the
+// chain goes over the whole 2 MiB, but only the picture's 128 KiB are read.
+void PictureKey(benchmark::State& state) {
   Game game;
-  for (auto _ : state) benchmark::DoNotOptimize(textureFingerprints(game.surface.pixels()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pictureKey(game.surface.pixels(), kTexturePitch, kSourceSide, 2));
+  }
 }
 
 // A surface of another size, locked and unlocked every frame: what the module now asks of
@@ -97,7 +101,7 @@ BENCHMARK(Fingerprint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LockAndUnlockAnotherSize);
 BENCHMARK(DirectDrawsOwnLockAndUnlock);
 BENCHMARK(LockedAgainUnchanged)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ThreeFingerprintsOfWhatWasMade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureKey)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -92,6 +92,10 @@ constexpr MethodRow kMethods[] = {
      &Routines<SetColorKeyMethod, handleSetColorKey>::claim},
     {Method::restore, "Restore", platform::kRestoreSlot,
      &Routines<RestoreMethod, handleRestore>::claim},
+    {Method::textureLoad, "IDirect3DTexture::Load", platform::kTextureLoadSlot,
+     &Routines<TextureLoadMethod, handleTextureLoad>::claim},
+    {Method::texture2Load, "IDirect3DTexture2::Load", platform::kTexture2LoadSlot,
+     &Routines<TextureLoadMethod, handleTextureLoad>::claim},
 };
 
 const MethodRow& rowOf(Method method) {

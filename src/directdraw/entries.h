@@ -13,7 +13,7 @@ constexpr int kRoutinesPerMethod = 8;
 
 enum class Method {
   createSurface, lock, unlock, release, blt, bltFast, getSurfaceDesc, getDC, releaseDC,
-  setColorKey, restore,
+  setColorKey, restore, textureLoad, texture2Load,
 };
 
 // The surface methods the module intercepts, each with its place in the method table.

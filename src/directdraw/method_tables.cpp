@@ -66,7 +66,7 @@ class LearnedTables {
 };
 
 LearnedTables learned;
-constexpr const char* kVersionNames[] = {"IDirectDraw", "IDirectDraw2", "IDirectDraw4", "IDirectDraw7", "IDirectDrawSurface", "IDirectDrawSurface2", "IDirectDrawSurface3", "IDirectDrawSurface4", "IDirectDrawSurface7"};  // by platform::Interface
+constexpr const char* kVersionNames[] = {"IDirectDraw", "IDirectDraw2", "IDirectDraw4", "IDirectDraw7", "IDirectDrawSurface", "IDirectDrawSurface2", "IDirectDrawSurface3", "IDirectDrawSurface4", "IDirectDrawSurface7", "IDirect3DTexture", "IDirect3DTexture2"};  // by platform::Interface
 
 // Each version is asked for once and given back at once; the object is left as it was.
 template <class Learn>
@@ -81,7 +81,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
-constexpr std::size_t kMostWanted = 6 * 10;
+constexpr std::size_t kMostWanted = 6 * 10 + 2;
 
 }  // namespace
 
@@ -113,6 +113,15 @@ void learnSurface(void* surface, SurfaceMethods methods) {
   };
   learn(surface);
   eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);
+  // A texture's Load, where the surface is one.
+  const platform::Interface texture[] = {platform::Interface::texture};
+  const platform::Interface texture2[] = {platform::Interface::texture2};
+  eachVersion(surface, texture, 1, [&](void* version) {
+    wanted[count++] = {Method::textureLoad, method(version, platform::kTextureLoadSlot)};
+  });
+  eachVersion(surface, texture2, 1, [&](void* version) {
+    wanted[count++] = {Method::texture2Load, method(version, platform::kTexture2LoadSlot)};
+  });
   learned.doneLearning(tableOf(surface), interceptAll(std::span(wanted, count)));
 }
 

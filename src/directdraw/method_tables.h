@@ -20,6 +20,7 @@ constexpr platform::Interface kSurfaceVersions[] = {
     platform::Interface::surface, platform::Interface::surface2, platform::Interface::surface3,
     platform::Interface::surface4, platform::Interface::surface7};
 
+
 // Intercepts CreateSurface of every DirectDraw interface version the object answers to, and
 // of the object's own table when it is a DirectDraw interface itself (as DirectDrawCreate
 // and DirectDrawCreateEx give), not only some interface of the object (as COM may).

@@ -7,6 +7,7 @@ namespace platform {
 enum class Interface {
   directDraw, directDraw2, directDraw4, directDraw7,
   surface, surface2, surface3, surface4, surface7,
+  texture, texture2,  // Direct3D's view of a texture surface, with its Load
 };
 
 // The object's interface of that version, with a reference taken, or null.

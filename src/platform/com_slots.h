@@ -29,6 +29,8 @@ enum {
   kSetColorKeySlot = 29,          // IDirectDrawSurface, 2, 3, 4, 7
   kUnlockSlot = 32,               // IDirectDrawSurface, 2, 3, 4, 7
   kSetPrivateDataSlot = 40,       // IDirectDrawSurface4, 7
+  kTextureLoadSlot = 6,           // IDirect3DTexture
+  kTexture2LoadSlot = 5,          // IDirect3DTexture2
   kDirectDrawMethods = 23,        // IDirectDraw: every later version has at least these
   kDirectDraw7Methods = 30,       // IDirectDraw7, the most of any version
   kSurfaceMethods = 36,           // IDirectDrawSurface: every later version has at least these

@@ -112,6 +112,12 @@ std::shared_ptr<GameView> viewOf(CreateSurfaceMethod original, IDirectDraw* dire
   if (surface == nullptr) return nullptr;
   eachVersion(real, view->real);
   eachVersion(surface, view->view);
+  const platform::Interface textures[] = {platform::Interface::texture,
+                                          platform::Interface::texture2};
+  for (int t = 0; t < 2; ++t) {
+    view->textures[t] = platform::queryInterface(real, textures[t]);
+    if (view->textures[t] != nullptr) platform::release(view->textures[t]);
+  }
   view->descriptionSize = asked.dwSize;
   view->side = side;
   view->masks = masksOf(made.ddpfPixelFormat);
@@ -197,7 +203,7 @@ HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDra
   // The texture, and the game's view of it at its own size.
   const std::uint32_t larger = surfaceBytes(*description, kTextureSide, chain) +
                                surfaceBytes(*description, kSourceSide, chain);
-  if (!state.addressReserve.roomFor(larger, 0)) {
+  if (!state.addressReserve.roomFor(larger, state.views.promisedBytes())) {
     return atOwnSize(original, directDraw, description, surface, outer, chain);
   }
   Copied enlarged(*description);
@@ -215,6 +221,7 @@ HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDra
   if (!SUCCEEDED(result) || *surface == nullptr) return result;
   IDirectDrawSurface* real = *surface;
   std::shared_ptr<GameView> view = makeViews(original, directDraw, *description, real);
+  if (view != nullptr) view->promisedBytes = larger;
   if (view != nullptr && !state.views.add(view)) {
     giveBack(*view);
     view = nullptr;

@@ -32,9 +32,13 @@ bool GameViews::add(const std::shared_ptr<GameView>& view) noexcept {
         if (one->real[v] == one->real[kMadeVersion]) continue;
         pointers_.insert_or_assign(one->real[v], Entry{one, v});
       }
+      for (void* texture : one->textures) {
+        if (texture != nullptr) pointers_.insert_or_assign(texture, Entry{one, kMadeVersion});
+      }
     };
     addOne(view);
     for (const auto& level : view->levels) addOne(level);
+    promised_ += view->promisedBytes.load();
     return true;
   } catch (const std::bad_alloc&) {
     forgetPointers(view.get());
@@ -62,16 +66,19 @@ void GameViews::forget(const GameView* view) noexcept {
     if (found != pointers_.end() && found->second.view.get() == view) kept = found->second.view;
   }
   if (kept == nullptr) return;
-  for (int v = 0; v < kPointerSlots; ++v) {
-    const auto found = pointers_.find(view->real[v]);
-    if (found != pointers_.end() && found->second.view.get() == view) pointers_.erase(found);
-  }
-  for (const auto& level : view->levels) {
-    for (int v = 0; v < kPointerSlots; ++v) {
-      const auto found = pointers_.find(level->real[v]);
-      if (found != pointers_.end() && found->second.view == level) pointers_.erase(found);
+  const auto forgetOne = [&](const GameView* one) {
+    for (const void* pointer : one->real) {
+      const auto found = pointers_.find(pointer);
+      if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
     }
-  }
+    for (const void* pointer : one->textures) {
+      const auto found = pointers_.find(pointer);
+      if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
+    }
+  };
+  forgetOne(view);
+  for (const auto& level : view->levels) forgetOne(level.get());
+  promised_ -= kept->promisedBytes.exchange(0);
   try {
     forgotten_.push_back(std::move(kept));
     anyForgotten_.store(true, std::memory_order_release);

@@ -29,6 +29,9 @@ struct GameView {
   // pointer of the same version of the surface.
   IDirectDrawSurface* real[kPointerSlots] = {};
   IDirectDrawSurface* view[kPointerSlots] = {};
+  // Direct3D's texture interfaces of the real surface, where it is a texture: a pointer of
+  // them stands for the surface as made.
+  void* textures[2] = {};
   DWORD descriptionSize = 0;  // of the version it was made as
   DWORD side = 0;             // the game's width and height
   LONG viewPitch = 0;
@@ -47,6 +50,9 @@ struct GameView {
   std::atomic<int> working{0};
   // DirectDraw tells the module when the surface is destroyed.
   bool toldOfDestruction = false;
+  // Address space the surface and its view are still to take: DirectDraw may give a
+  // surface its memory only at its first lock.
+  std::atomic<std::uint32_t> promisedBytes{0};
 };
 
 struct FoundView {
@@ -75,6 +81,9 @@ class GameViews {
   void releaseForgotten() noexcept;
   // The surfaces known now, chains' levels included.
   std::size_t size() const noexcept;
+  // The address space promised to surfaces not locked yet; a surface locked takes its own.
+  std::uint64_t promisedBytes() const noexcept { return promised_.load(); }
+  void settle(GameView& view) noexcept { promised_ -= view.promisedBytes.exchange(0); }
 
  private:
   struct Entry {
@@ -87,6 +96,7 @@ class GameViews {
   std::unordered_map<const void*, Entry> pointers_;
   std::vector<std::shared_ptr<GameView>> forgotten_;
   std::atomic<bool> anyForgotten_{false};
+  std::atomic<std::uint64_t> promised_{0};
 };
 
 // Lets the module know when DirectDraw destroys the surface: an object of the module's

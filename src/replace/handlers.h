@@ -81,3 +81,9 @@ HRESULT handleReleaseDC(ReleaseDCMethod original, IDirectDrawSurface* surface, H
 HRESULT handleSetColorKey(SetColorKeyMethod original, IDirectDrawSurface* surface, DWORD flags,
                           DDCOLORKEY* key) noexcept;
 HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexcept;
+
+// Direct3D's Load of one texture into another: of the surfaces Direct3D draws, as DirectDraw
+// does it, and of the game's pictures with them; between an enlarged texture and one at the
+// game's size, which DirectDraw would refuse for their sizes, the game's picture is copied.
+using TextureLoadMethod = HRESULT(TEXLIFT_METHOD*)(void* target, void* source);
+HRESULT handleTextureLoad(TextureLoadMethod original, void* target, void* source) noexcept;

@@ -5,6 +5,7 @@
 #include "platform/directdraw.h"
 #include "replace/make_texture.h"
 #include "replace/texture_constants.h"
+#include "replace/texture_state.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void remakeTexture(GameView& view) noexcept {
   Locked texture(view.real[kMadeVersion], view.descriptionSize, 0, kTextureSide,
                  view.bytesPerPixel);
   if (!texture) return;
+  textureState().views.settle(view);
   const Picture game{picture.pixels(), picture.pitch(), static_cast<int>(view.side),
                      view.bytesPerPixel};
   makeTexture(game, texture.pixels(), texture.pitch(), view.masks);

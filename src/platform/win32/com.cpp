@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <ddraw.h>
+#include <d3d.h>
 
 #include "platform/com.h"
 
@@ -17,6 +18,8 @@ const GUID& identifier(Interface version) {
     case Interface::surface3: return IID_IDirectDrawSurface3;
     case Interface::surface4: return IID_IDirectDrawSurface4;
     case Interface::surface7: return IID_IDirectDrawSurface7;
+    case Interface::texture: return IID_IDirect3DTexture;
+    case Interface::texture2: return IID_IDirect3DTexture2;
   }
   return IID_IDirectDraw;
 }

@@ -2,6 +2,7 @@
 // headers, interface version by interface version. Nothing of it reaches the binaries.
 #define CINTERFACE
 #include <ddraw.h>
+#include <d3d.h>
 #include <objbase.h>
 #include <windows.h>
 
@@ -60,6 +61,11 @@ static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurfaceVtbl) == kSurfaceMethods);
 static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurface7Vtbl) == kSurface7Methods);
 static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface4Vtbl, SetPrivateData) == kSetPrivateDataSlot);
 static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface7Vtbl, SetPrivateData) == kSetPrivateDataSlot);
+
+TEXLIFT_CHECK_UNKNOWN(IDirect3DTextureVtbl);
+TEXLIFT_CHECK_UNKNOWN(IDirect3DTexture2Vtbl);
+static_assert(TEXLIFT_SLOT_OF(IDirect3DTextureVtbl, Load) == kTextureLoadSlot);
+static_assert(TEXLIFT_SLOT_OF(IDirect3DTexture2Vtbl, Load) == kTexture2LoadSlot);
 
 TEXLIFT_CHECK_UNKNOWN(IClassFactoryVtbl);
 static_assert(TEXLIFT_SLOT_OF(IClassFactoryVtbl, CreateInstance) == kCreateInstanceSlot);
