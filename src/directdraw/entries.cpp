@@ -92,6 +92,8 @@ constexpr MethodRow kMethods[] = {
      &Routines<SetColorKeyMethod, handleSetColorKey>::claim},
     {Method::restore, "Restore", platform::kRestoreSlot,
      &Routines<RestoreMethod, handleRestore>::claim},
+    {Method::queryInterface, "QueryInterface", platform::kQueryInterfaceSlot,
+     &Routines<QueryInterfaceMethod, handleQueryInterface>::claim},
     {Method::textureLoad, "IDirect3DTexture::Load", platform::kTextureLoadSlot,
      &Routines<TextureLoadMethod, handleTextureLoad>::claim},
     {Method::texture2Load, "IDirect3DTexture2::Load", platform::kTexture2LoadSlot,
@@ -121,7 +123,8 @@ bool settledAlready(const void* routine) {
 
 }  // namespace
 
-const SurfaceMethod kSurfaceMethodsIntercepted[10] = {
+const SurfaceMethod kSurfaceMethodsIntercepted[11] = {
+    {Method::queryInterface, platform::kQueryInterfaceSlot},
     {Method::lock, platform::kLockSlot},
     {Method::unlock, platform::kUnlockSlot},
     {Method::release, platform::kReleaseSlot},
@@ -135,7 +138,7 @@ const SurfaceMethod kSurfaceMethodsIntercepted[10] = {
 };
 
 bool interceptAll(std::span<const Wanted> wanted) {
-  constexpr std::size_t kMostAtOnce = 64;
+  constexpr std::size_t kMostAtOnce = 96;
   platform::InterceptionRequest requests[kMostAtOnce];
   Method methods[kMostAtOnce];
   std::size_t count = 0;

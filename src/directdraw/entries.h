@@ -13,7 +13,7 @@ constexpr int kRoutinesPerMethod = 8;
 
 enum class Method {
   createSurface, lock, unlock, release, blt, bltFast, getSurfaceDesc, getDC, releaseDC,
-  setColorKey, restore, textureLoad, texture2Load,
+  setColorKey, restore, textureLoad, texture2Load, queryInterface,
 };
 
 // The surface methods the module intercepts, each with its place in the method table.
@@ -21,7 +21,7 @@ struct SurfaceMethod {
   Method method;
   int slot;
 };
-extern const SurfaceMethod kSurfaceMethodsIntercepted[10];
+extern const SurfaceMethod kSurfaceMethodsIntercepted[11];
 
 struct Wanted {
   Method method;

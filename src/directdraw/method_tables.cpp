@@ -81,7 +81,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
-constexpr std::size_t kMostWanted = 6 * 10 + 2;
+constexpr std::size_t kMostWanted = 6 * 11 + 2;
 
 }  // namespace
 

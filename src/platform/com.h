@@ -10,6 +10,10 @@ enum class Interface {
   texture, texture2,  // Direct3D's view of a texture surface, with its Load
 };
 
+// Which surface version (0 to 4: surface 1, 2, 3, 4, 7) an interface identifier asks for;
+// -1 for any other.
+int surfaceVersionAskedFor(const void* interfaceId);
+
 // The object's interface of that version, with a reference taken, or null.
 void* queryInterface(void* object, Interface version);
 void release(void* object);

@@ -222,6 +222,10 @@ inline HRESULT surfaceSetColorKey(IDirectDrawSurface* surface, DWORD flags, DDCO
       surface, flags, key);
 }
 
+inline HRESULT surfaceRestore(IDirectDrawSurface* surface) {
+  return reinterpret_cast<SurfaceIsLost>(surfaceMethod(surface, kRestoreSlot))(surface);
+}
+
 inline HRESULT surfaceIsLost(IDirectDrawSurface* surface) {
   return reinterpret_cast<SurfaceIsLost>(surfaceMethod(surface, kIsLostSlot))(surface);
 }

@@ -4,6 +4,7 @@
 #include "replace/handlers.h"
 #include "replace/texture_from_view.h"
 #include "replace/texture_state.h"
+#include "replace/view_calls.h"
 
 namespace {
 
@@ -30,14 +31,11 @@ HRESULT handleBlt(BltMethod original, IDirectDrawSurface* target, RECT* targetRe
   if (!ends.target && !ends.source) {
     return original(target, targetRectangle, source, sourceRectangle, flags, effects);
   }
-  if (ends.target) {
-    if (const HRESULT lost = platform::surfaceIsLost(target); lost == DDERR_SURFACELOST) {
-      return lost;
-    }
-  }
-  const HRESULT result = platform::surfaceBlt(asTheGameHasIt(ends.target, target),
-                                              targetRectangle, asTheGameHasIt(ends.source, source),
-                                              sourceRectangle, flags, effects);
+  IDirectDrawSurface* from = asTheGameHasIt(ends.source, source);
+  const auto blit = [&](IDirectDrawSurface* to) {
+    return platform::surfaceBlt(to, targetRectangle, from, sourceRectangle, flags, effects);
+  };
+  const HRESULT result = ends.target ? onTheView(ends.target, target, blit) : blit(target);
   if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
   return result;
 }
@@ -46,14 +44,11 @@ HRESULT handleBltFast(BltFastMethod original, IDirectDrawSurface* target, DWORD 
                       IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) noexcept {
   const Ends ends = endsOf(target, source);
   if (!ends.target && !ends.source) return original(target, x, y, source, sourceRectangle, flags);
-  if (ends.target) {
-    if (const HRESULT lost = platform::surfaceIsLost(target); lost == DDERR_SURFACELOST) {
-      return lost;
-    }
-  }
-  const HRESULT result = platform::surfaceBltFast(asTheGameHasIt(ends.target, target), x, y,
-                                                  asTheGameHasIt(ends.source, source),
-                                                  sourceRectangle, flags);
+  IDirectDrawSurface* from = asTheGameHasIt(ends.source, source);
+  const auto blit = [&](IDirectDrawSurface* to) {
+    return platform::surfaceBltFast(to, x, y, from, sourceRectangle, flags);
+  };
+  const HRESULT result = ends.target ? onTheView(ends.target, target, blit) : blit(target);
   if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
   return result;
 }

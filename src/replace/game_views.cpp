@@ -46,6 +46,17 @@ bool GameViews::add(const std::shared_ptr<GameView>& view) noexcept {
   }
 }
 
+void GameViews::addPointer(const std::shared_ptr<GameView>& view, const void* pointer,
+                           int version) noexcept {
+  if (version < 0 || version >= kSurfaceVersions || view->view[version] == nullptr) return;
+  const platform::SpinGuard held(guard_);
+  try {
+    pointers_.try_emplace(pointer, Entry{view, version});
+  } catch (const std::bad_alloc&) {
+    // That pointer goes on as a surface the module does not know.
+  }
+}
+
 void GameViews::forgetPointers(const GameView* view) {
   for (auto at = pointers_.begin(); at != pointers_.end();) {
     const GameView* known = at->second.view.get();

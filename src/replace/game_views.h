@@ -73,6 +73,10 @@ class GameViews {
   // Knows the view, and its smaller levels, by every pointer of their surfaces. False, with
   // nothing known, when memory runs out.
   bool add(const std::shared_ptr<GameView>& view) noexcept;
+  // A pointer of that surface version handed out for the surface, where DirectDraw gives
+  // one the module did not see at the surface's making (a wrapper's own, say).
+  void addPointer(const std::shared_ptr<GameView>& view, const void* pointer,
+                  int version) noexcept;
   // The surface is destroyed: its pointers and its levels' now stand for nothing, and its
   // views are given back by the next releaseForgotten once no call works on them.
   void forget(const GameView* view) noexcept;

@@ -87,3 +87,8 @@ HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexc
 // game's size, which DirectDraw would refuse for their sizes, the game's picture is copied.
 using TextureLoadMethod = HRESULT(TEXLIFT_METHOD*)(void* target, void* source);
 HRESULT handleTextureLoad(TextureLoadMethod original, void* target, void* source) noexcept;
+
+// A pointer of another version asked for an enlarged surface stands for the same surface.
+using QueryInterfaceMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, const void*, void**);
+HRESULT handleQueryInterface(QueryInterfaceMethod original, IDirectDrawSurface* surface,
+                             const void* interfaceId, void** answer) noexcept;

@@ -10,3 +10,4 @@ void remakeTexture(GameView& view) noexcept;
 // Marks the view drawn into; the texture is made anew when nothing of the game's is open on
 // it any more.
 void viewDrawn(GameView& view) noexcept;
+

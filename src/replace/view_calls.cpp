@@ -1,10 +1,12 @@
 // The game's own view of an enlarged surface: what the game reads of its surface and every
 // way it draws into it, answered from and done on the view; what concerns the surface itself
 // (its description but for its size, whether it is lost, every result) stays DirectDraw's.
+#include "platform/com.h"
 #include "replace/handlers.h"
 #include "replace/own_size_locks.h"
 #include "replace/texture_from_view.h"
 #include "replace/texture_state.h"
+#include "replace/view_calls.h"
 
 namespace {
 
@@ -22,12 +24,10 @@ HRESULT lockView(const FoundView& found, IDirectDrawSurface* surface, RECT* rect
   // The description's own checks are DirectDraw's, and so is a lost surface.
   const HRESULT described = platform::surfaceGetDesc(surface, description);
   if (!SUCCEEDED(described)) return described;
-  if (const HRESULT lost = platform::surfaceIsLost(surface); lost == DDERR_SURFACELOST) {
-    return lost;
-  }
   platform::SurfaceDescription locked(description->dwSize);
-  const HRESULT result =
-      platform::surfaceLock(found.viewPointer(), locked.get(), flags, rectangle, event);
+  const HRESULT result = onTheView(found, surface, [&](IDirectDrawSurface* onto) {
+    return platform::surfaceLock(onto, locked.get(), flags, rectangle, event);
+  });
   if (!SUCCEEDED(result)) return result;
   asTheGameSees(view, *description);
   description->dwFlags |= locked.get()->dwFlags & DDSD_LPSURFACE;
@@ -79,10 +79,8 @@ HRESULT handleGetSurfaceDesc(GetSurfaceDescMethod original, IDirectDrawSurface* 
 HRESULT handleGetDC(GetDCMethod original, IDirectDrawSurface* surface, HDC* dc) noexcept {
   const FoundView found = textureState().views.find(surface);
   if (!found) return original(surface, dc);
-  if (const HRESULT lost = platform::surfaceIsLost(surface); lost == DDERR_SURFACELOST) {
-    return lost;
-  }
-  const HRESULT result = platform::surfaceGetDC(found.viewPointer(), dc);
+  const HRESULT result = onTheView(
+      found, surface, [&](IDirectDrawSurface* onto) { return platform::surfaceGetDC(onto, dc); });
   if (SUCCEEDED(result)) {
     ++found.view->open;
     found.view->drawn.store(true);
@@ -114,7 +112,22 @@ HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexc
   if (!SUCCEEDED(result)) return result;
   // DirectDraw's memory of the surface went; the game's picture did not.
   if (const FoundView found = textureState().views.find(surface)) {
-    if (found.view->top == nullptr && found.view->open.load() == 0) remakeTexture(*found.view);
+    GameView& top = found.view->top != nullptr ? *found.view->top : *found.view;
+    if (platform::surfaceIsLost(top.view[kMadeVersion]) == DDERR_SURFACELOST) {
+      platform::surfaceRestore(top.view[kMadeVersion]);
+    }
+    if (top.open.load() == 0) remakeTexture(top);
+  }
+  return result;
+}
+
+HRESULT handleQueryInterface(QueryInterfaceMethod original, IDirectDrawSurface* surface,
+                             const void* interfaceId, void** answer) noexcept {
+  const HRESULT result = original(surface, interfaceId, answer);
+  if (!SUCCEEDED(result) || answer == nullptr || *answer == nullptr) return result;
+  GameViews& views = textureState().views;
+  if (const FoundView found = views.find(surface); found && !views.find(*answer)) {
+    views.addPointer(found.view, *answer, platform::surfaceVersionAskedFor(interfaceId));
   }
   return result;
 }

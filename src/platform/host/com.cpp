@@ -12,6 +12,10 @@ void* queryInterface(void* object, Interface version) {
 
 void release(void*) {}
 
+int surfaceVersionAskedFor(const void* interfaceId) {
+  return answer != nullptr && interfaceId != nullptr ? *static_cast<const int*>(interfaceId) : -1;
+}
+
 // The host has no COM classes.
 bool makesDirectDraw(const void*) { return false; }
 

@@ -36,6 +36,18 @@ void* queryInterface(void* object, Interface version) {
 
 void release(void* object) { static_cast<IUnknown*>(object)->Release(); }
 
+int surfaceVersionAskedFor(const void* interfaceId) {
+  if (interfaceId == nullptr) return -1;
+  const auto& id = *static_cast<const GUID*>(interfaceId);
+  const GUID* versions[] = {&IID_IDirectDrawSurface, &IID_IDirectDrawSurface2,
+                            &IID_IDirectDrawSurface3, &IID_IDirectDrawSurface4,
+                            &IID_IDirectDrawSurface7};
+  for (int v = 0; v < 5; ++v) {
+    if (IsEqualGUID(id, *versions[v])) return v;
+  }
+  return -1;
+}
+
 bool makesDirectDraw(const void* classId) {
   const auto& id = *static_cast<const GUID*>(classId);
   return IsEqualGUID(id, CLSID_DirectDraw) || IsEqualGUID(id, CLSID_DirectDraw7);
