@@ -92,6 +92,8 @@ constexpr MethodRow kMethods[] = {
      &Routines<SetColorKeyMethod, handleSetColorKey>::claim},
     {Method::restore, "Restore", platform::kRestoreSlot,
      &Routines<RestoreMethod, handleRestore>::claim},
+    {Method::setSurfaceDesc, "SetSurfaceDesc", platform::kSetSurfaceDescSlot,
+     &Routines<SetSurfaceDescMethod, handleSetSurfaceDesc>::claim},
     {Method::queryInterface, "QueryInterface", platform::kQueryInterfaceSlot,
      &Routines<QueryInterfaceMethod, handleQueryInterface>::claim},
     {Method::textureLoad, "IDirect3DTexture::Load", platform::kTextureLoadSlot,

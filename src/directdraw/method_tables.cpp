@@ -81,7 +81,7 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
-constexpr std::size_t kMostWanted = 6 * 11 + 2;
+constexpr std::size_t kMostWanted = 6 * 11 + 3 + 2;
 
 }  // namespace
 
@@ -113,6 +113,13 @@ void learnSurface(void* surface, SurfaceMethods methods) {
   };
   learn(surface);
   eachVersion(surface, kSurfaceVersions, std::size(kSurfaceVersions), learn);
+  // SetSurfaceDesc, which only surface 3 and later have.
+  const platform::Interface described[] = {platform::Interface::surface3,
+                                           platform::Interface::surface4,
+                                           platform::Interface::surface7};
+  eachVersion(surface, described, std::size(described), [&](void* version) {
+    wanted[count++] = {Method::setSurfaceDesc, method(version, platform::kSetSurfaceDescSlot)};
+  });
   // A texture's Load, where the surface is one.
   const platform::Interface texture[] = {platform::Interface::texture};
   const platform::Interface texture2[] = {platform::Interface::texture2};

@@ -28,6 +28,7 @@ enum {
   kRestoreSlot = 27,              // IDirectDrawSurface, 2, 3, 4, 7
   kSetColorKeySlot = 29,          // IDirectDrawSurface, 2, 3, 4, 7
   kUnlockSlot = 32,               // IDirectDrawSurface, 2, 3, 4, 7
+  kSetSurfaceDescSlot = 39,       // IDirectDrawSurface3, 4, 7
   kSetPrivateDataSlot = 40,       // IDirectDrawSurface4, 7
   kTextureLoadSlot = 6,           // IDirect3DTexture
   kTexture2LoadSlot = 5,          // IDirect3DTexture2

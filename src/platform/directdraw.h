@@ -222,6 +222,14 @@ inline HRESULT surfaceSetColorKey(IDirectDrawSurface* surface, DWORD flags, DDCO
       surface, flags, key);
 }
 
+using SurfaceSetSurfaceDesc = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DDSURFACEDESC*, DWORD);
+// Surface 3, 4 and 7 only.
+inline HRESULT surfaceSetSurfaceDesc(IDirectDrawSurface* surface, DDSURFACEDESC* description,
+                                     DWORD flags) {
+  return reinterpret_cast<SurfaceSetSurfaceDesc>(surfaceMethod(surface, kSetSurfaceDescSlot))(
+      surface, description, flags);
+}
+
 inline HRESULT surfaceRestore(IDirectDrawSurface* surface) {
   return reinterpret_cast<SurfaceIsLost>(surfaceMethod(surface, kRestoreSlot))(surface);
 }

@@ -92,3 +92,9 @@ HRESULT handleTextureLoad(TextureLoadMethod original, void* target, void* source
 using QueryInterfaceMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, const void*, void**);
 HRESULT handleQueryInterface(QueryInterfaceMethod original, IDirectDrawSurface* surface,
                              const void* interfaceId, void** answer) noexcept;
+
+// Memory the game gives its surface (surface 3 and later) is the game's view's: the surface
+// Direct3D draws stays the module's, made anew from the game's picture.
+using SetSurfaceDescMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DDSURFACEDESC*, DWORD);
+HRESULT handleSetSurfaceDesc(SetSurfaceDescMethod original, IDirectDrawSurface* surface,
+                             DDSURFACEDESC* description, DWORD flags) noexcept;

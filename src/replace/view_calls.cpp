@@ -131,3 +131,18 @@ HRESULT handleQueryInterface(QueryInterfaceMethod original, IDirectDrawSurface* 
   }
   return result;
 }
+
+HRESULT handleSetSurfaceDesc(SetSurfaceDescMethod original, IDirectDrawSurface* surface,
+                             DDSURFACEDESC* description, DWORD flags) noexcept {
+  const FoundView found = textureState().views.find(surface);
+  if (!found) return original(surface, description, flags);
+  GameView& view = *found.view;
+  const HRESULT result = platform::surfaceSetSurfaceDesc(found.viewPointer(), description, flags);
+  if (!SUCCEEDED(result)) return result;
+  platform::SurfaceDescription described(view.descriptionSize);
+  if (SUCCEEDED(platform::surfaceGetDesc(view.view[kMadeVersion], described.get()))) {
+    view.viewPitch = described.get()->lPitch;
+  }
+  viewDrawn(view);
+  return result;
+}

@@ -59,6 +59,9 @@ TEXLIFT_CHECK_SURFACE(IDirectDrawSurface4Vtbl);
 TEXLIFT_CHECK_SURFACE(IDirectDrawSurface7Vtbl);
 static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurfaceVtbl) == kSurfaceMethods);
 static_assert(TEXLIFT_METHODS_OF(IDirectDrawSurface7Vtbl) == kSurface7Methods);
+static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface3Vtbl, SetSurfaceDesc) == kSetSurfaceDescSlot);
+static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface4Vtbl, SetSurfaceDesc) == kSetSurfaceDescSlot);
+static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface7Vtbl, SetSurfaceDesc) == kSetSurfaceDescSlot);
 static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface4Vtbl, SetPrivateData) == kSetPrivateDataSlot);
 static_assert(TEXLIFT_SLOT_OF(IDirectDrawSurface7Vtbl, SetPrivateData) == kSetPrivateDataSlot);
 
