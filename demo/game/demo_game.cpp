@@ -1,7 +1,7 @@
 // texlift-demo: a small DirectDraw game. It loads ddraw.dll and, when it sits beside the
 // game, texlift.dll, the way a player's set-up does; uploads its textures through
-// DirectDraw surfaces; and writes pictures of each texture as it drew it and as it is left
-// after the unlock, with a contact sheet of them all.
+// DirectDraw surfaces; and writes pictures of each texture as it drew it and as the player
+// sees it (as Direct3D loads it to draw), with a contact sheet of them all.
 //
 //   texlift-demo [--out DIR]     play, and write the pictures to DIR (default: pictures)
 //   texlift-demo --export DIR    write the textures as BMP files, for making the pack
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "players_texture.h"
 #include "png.h"
 #include "textures.h"
 
@@ -23,7 +24,7 @@ using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown
 
 struct Result {
   Pixels16 drawn;    // 256 x 256
-  Pixels16 shown;    // the surface after the unlock
+  Pixels16 shown;    // the texture as the player sees it
   int side = 0;      // of the surface
   std::string outcome;
 };
@@ -35,7 +36,7 @@ std::string folderOfThisProgram() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-// What the module did, seen from the game: the pixels after the unlock against the drawing.
+// What the module did, seen by the player: the texture shown against the drawing.
 std::string outcomeOf(const Result& result) {
   if (result.side == 256) return "untouched";
   bool kept = true, stretched = true;
@@ -75,21 +76,15 @@ bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
   auto* pixels = static_cast<unsigned char*>(locked.lpSurface);
   for (int y = 0; y < 256; ++y) std::memcpy(pixels + y * locked.lPitch, &result.drawn[y * 256], 512);
   surface->Unlock(nullptr);
-  // Read back as the game's next frame would see it, through a lock that only reads.
-  locked = DDSURFACEDESC{};
-  locked.dwSize = sizeof locked;
-  if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
+  // What the player sees: the texture as Direct3D loads it, which is what it draws.
+  const testing_support::Level shown = testing_support::playersTexture(directDraw, surface)[0];
+  result.side = static_cast<int>(shown.width);
+  result.shown.resize(static_cast<std::size_t>(result.side) * result.side);
+  if (shown.bytes.size() != result.shown.size() * 2) {
     surface->Release();
     return false;
   }
-  pixels = static_cast<unsigned char*>(locked.lpSurface);
-  result.side = static_cast<int>(locked.dwWidth);
-  result.shown.resize(static_cast<std::size_t>(result.side) * result.side);
-  for (int y = 0; y < result.side; ++y) {
-    std::memcpy(&result.shown[static_cast<std::size_t>(y) * result.side], pixels + y * locked.lPitch,
-                static_cast<std::size_t>(result.side) * 2);
-  }
-  surface->Unlock(nullptr);
+  std::memcpy(result.shown.data(), shown.bytes.data(), shown.bytes.size());
   surface->Release();
   result.outcome = outcomeOf(result);
   return true;

@@ -1,8 +1,9 @@
 // A game that imports ddraw.dll, as most games do, for the drop-in's tests: the system loads
 // whatever ddraw.dll sits beside it before the game's code runs. It makes its DirectDraw
 // object one way and drives the road of each texture: a 256x256 surface is created, locked,
-// drawn and unlocked, and what it holds afterwards, read back through a read-only lock, goes
-// to OUTDIR/picture_N.raw. Then it says which modules the process holds.
+// drawn and unlocked, and what it holds afterwards goes to OUTDIR/picture_N.raw as the player
+// sees it, loaded as Direct3D loads a texture, and to OUTDIR/picture_N.read.raw as the game
+// reads it back through a read-only lock. Then it says which modules the process holds.
 //
 //   texlift_dropin_game WAY OUTDIR [race]       WAY: draw1 draw7 com com7
 //   race: first, several threads make their first DirectDraw call at once.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "pictures.h"
+#include "players_texture.h"
 #include "texture_format.h"
 
 namespace {
@@ -60,18 +62,9 @@ bool road(Draw* draw, int picture) {
   if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) return false;
   testing_support::drawPicture(picture, locked.lpSurface, locked.lPitch);
   surface->Unlock(nullptr);
-  locked = Description{};
-  locked.dwSize = sizeof locked;
-  if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) return false;
-  const std::string path = std::string(outdir) + "\\picture_" + std::to_string(picture) + ".raw";
-  if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
-    for (DWORD y = 0; y < locked.dwHeight; ++y) {
-      std::fwrite(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 1,
-                  locked.dwWidth * 2, out);
-    }
-    std::fclose(out);
-  }
-  surface->Unlock(nullptr);
+  const std::string path = std::string(outdir) + "\\picture_" + std::to_string(picture);
+  testing_support::writeLevel(path + ".raw", testing_support::playersTexture(draw, surface)[0]);
+  testing_support::writeLevel(path + ".read.raw", testing_support::lockedLevel(surface));
   surface->Release();
   return true;
 }

@@ -1,8 +1,9 @@
 // A game that uses its textures as real games do, on whatever ddraw.dll the system gives it
 // (Wine's own under Wine): it locks them again, builds mipmap chains, releases a texture
 // while it is locked, fills textures by blits from staging surfaces and keeps thousands of
-// them alive. What each surface holds afterwards, read back through a read-only lock, goes
-// to OUTDIR/NAME.raw.
+// them alive. What each surface holds afterwards goes to OUTDIR/NAME.raw as the player
+// sees it, loaded as Direct3D loads a texture, and to OUTDIR/NAME.read.raw as the game reads
+// it back through a read-only lock.
 //
 //   texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]
 //   VERSION: 1 (DirectDraw and surface 1) or 7
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "pictures.h"
+#include "players_texture.h"
 #include "texture_format.h"
 
 namespace {
@@ -100,19 +102,12 @@ bool upload(typename V::Surface* surface, int picture) {
 }
 
 template <class V>
-bool save(typename V::Surface* surface, const std::string& outdir, const std::string& name) {
-  typename V::Description locked = lock<V>(surface, DDLOCK_READONLY);
-  if (locked.lpSurface == nullptr) return false;
-  std::FILE* out = std::fopen((outdir + "\\" + name + ".raw").c_str(), "wb");
-  if (out != nullptr) {
-    for (DWORD y = 0; y < locked.dwHeight; ++y) {
-      std::fwrite(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 1,
-                  locked.dwWidth * 2, out);
-    }
-    std::fclose(out);
-  }
-  surface->Unlock(nullptr);
-  return out != nullptr;
+bool save(typename V::Draw* draw, typename V::Surface* surface, const std::string& outdir,
+          const std::string& name) {
+  const std::string path = outdir + "\\" + name;
+  return testing_support::writeLevel(path + ".raw",
+                                     testing_support::playersTexture(draw, surface)[0]) &&
+         testing_support::writeLevel(path + ".read.raw", testing_support::lockedLevel(surface));
 }
 
 // Each texture drawn once, then locked and unlocked again twice without drawing, as a game
@@ -132,12 +127,12 @@ int relock(typename V::Draw* draw, const std::string& outdir) {
     }
   }
   for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
-    save<V>(textures[picture], outdir, "relocked_" + std::to_string(picture));
+    save<V>(draw, textures[picture], outdir, "relocked_" + std::to_string(picture));
   }
   // The level reloaded: the brick wall drawn again into each surface.
   for (int picture = 0; picture < testing_support::kPictureCount; ++picture) {
     if (!upload<V>(textures[picture], 0)) return fail("upload again", 0);
-    save<V>(textures[picture], outdir, "redrawn_" + std::to_string(picture));
+    save<V>(draw, textures[picture], outdir, "redrawn_" + std::to_string(picture));
   }
   for (typename V::Surface* texture : textures) texture->Release();
   return 0;
@@ -173,12 +168,19 @@ int mipmap(typename V::Draw* draw, DWORD levels, bool topFirst, const std::strin
       chain[level]->Unlock(nullptr);
     }
     if (!topFirst && !upload<V>(top, picture)) return fail("top level", 0);
-    std::printf("chain %d has %u levels\n", picture, static_cast<unsigned>(chain.size()));
-    for (std::size_t level = 0; level < chain.size(); ++level) {
-      save<V>(chain[level], outdir,
-              "mip_" + std::to_string(picture) + "_" + std::to_string(level));
-      if (level > 0) chain[level]->Release();
+    const testing_support::Levels shown = testing_support::playersTexture(draw, top, levels);
+    std::printf("chain %d has %u levels\n", picture, static_cast<unsigned>(shown.size()));
+    std::printf("the game's chain %d has %u levels\n", picture,
+                static_cast<unsigned>(chain.size()));
+    for (std::size_t level = 0; level < shown.size(); ++level) {
+      const std::string name =
+          outdir + "\\mip_" + std::to_string(picture) + "_" + std::to_string(level);
+      testing_support::writeLevel(name + ".raw", shown[level]);
+      if (level < chain.size()) {
+        testing_support::writeLevel(name + ".read.raw", testing_support::lockedLevel(chain[level]));
+      }
     }
+    for (std::size_t level = 1; level < chain.size(); ++level) chain[level]->Release();
     top->Release();
   }
   return 0;
@@ -231,7 +233,7 @@ int released(typename V::Draw* draw, DWORD side, const std::string& outdir) {
   for (std::size_t i = 0; i < kWords; ++i) changed += buffer[i] != word(i);
   std::printf("buffer words changed %u\n", static_cast<unsigned>(changed));
   std::free(buffer);
-  save<V>(second, outdir, "released");
+  save<V>(draw, second, outdir, "released");
   second->Release();
   return 0;
 }
@@ -260,7 +262,7 @@ int blit(typename V::Draw* draw, const std::string& outdir) {
                 ? texture->Blt(&whole, source.staging, &whole, DDBLT_WAIT, nullptr)
                 : texture->BltFast(0, 0, source.staging, &whole, DDBLTFAST_WAIT);
         if (FAILED(result)) return fail(way, result);
-        save<V>(texture, outdir,
+        save<V>(draw, texture, outdir,
                 std::string(way) + "_" + source.name + "_" + std::to_string(picture));
         texture->Release();
       }
@@ -271,9 +273,13 @@ int blit(typename V::Draw* draw, const std::string& outdir) {
   return 0;
 }
 
-// Thousands of textures alive at once: all made first, then each drawn.
+// Thousands of textures alive at once: all made first, then each drawn. The player's
+// texture is made before them, so that it has its room.
 template <class V>
 int many(typename V::Draw* draw, int count) {
+  DDPIXELFORMAT format;
+  describeFormat(format);
+  testing_support::PlayersTexture player(draw, format);
   std::vector<typename V::Surface*> textures;
   int createFailures = 0, lockFailures = 0, large = 0, handled = 0;
   for (int i = 0; i < count; ++i) {
@@ -294,14 +300,10 @@ int many(typename V::Draw* draw, int count) {
     }
     testing_support::drawPicture(2, locked.lpSurface, locked.lPitch);
     texture->Unlock(nullptr);
-    if (locked.dwWidth != 1024) continue;
+    // Only a texture DirectDraw made at 1024x1024 loads into the player's.
+    if (!player.load(texture)) continue;
     ++large;
-    locked = lock<V>(texture, DDLOCK_READONLY);
-    if (locked.lpSurface == nullptr) continue;
-    const auto* last = reinterpret_cast<const WORD*>(
-        static_cast<unsigned char*>(locked.lpSurface) + 1023 * locked.lPitch);
-    handled += last[1023] == testing_support::picturePixel(2, 255, 255);
-    texture->Unlock(nullptr);
+    handled += player.pixel(1023, 1023) == testing_support::picturePixel(2, 255, 255);
   }
   std::printf("made %d, large %d, handled %d, create failures %d, lock failures %d\n",
               static_cast<int>(textures.size()), large, handled, createFailures, lockFailures);

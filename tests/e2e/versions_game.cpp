@@ -2,8 +2,10 @@
 // end-to-end tests of every way a game reaches DirectDraw. It loads ddraw.dll and then the
 // module, makes its DirectDraw object one way, and drives the road of each of its textures:
 // a 256x256 surface is created, locked, drawn and unlocked; then a 128x128 one, which the
-// module must leave alone. What each surface holds afterwards, read back through a
-// read-only lock, goes to OUTDIR/picture_N.raw (N = kPictureCount for the small one).
+// module must leave alone. What each surface holds afterwards goes to OUTDIR/picture_N.raw
+// (N = kPictureCount for the small one) as the player sees it, loaded as Direct3D loads a
+// texture, and to OUTDIR/picture_N.read.raw as the game reads it back through a read-only
+// lock.
 //
 //   texlift_versions_game MODULE_DLL|- WAY OUTDIR
 //   WAY: draw1 draw2 draw4 draw7 com com7 crossed (a surface 1 used as a surface 7), or
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "pictures.h"
+#include "players_texture.h"
 #include "texture_format.h"
 
 namespace {
@@ -46,7 +49,7 @@ Description request(DWORD side) {
 
 // One texture's road through a surface interface of any version.
 template <class Surface, class Description>
-int road(Surface* surface, int picture, DWORD side, const char* outdir) {
+int road(IUnknown* draw, Surface* surface, int picture, DWORD side, const char* outdir) {
   Description described{};
   described.dwSize = sizeof described;
   surface->GetSurfaceDesc(&described);
@@ -67,20 +70,13 @@ int road(Surface* surface, int picture, DWORD side, const char* outdir) {
   std::printf("picture %d unlocked result 0x%08lx\n", picture, static_cast<unsigned long>(result));
   if (FAILED(result)) return fail("Unlock", result);
 
-  locked = Description{};
-  locked.dwSize = sizeof locked;
-  result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
-  if (FAILED(result)) return fail("read-back Lock", result);
   const std::string path =
-      std::string(outdir) + "\\" + prefix + "picture_" + std::to_string(picture) + ".raw";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return fail("write picture", 0);
-  for (DWORD y = 0; y < locked.dwHeight; ++y) {
-    std::fwrite(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch, 1,
-                locked.dwWidth * 2, out);
+      std::string(outdir) + "\\" + prefix + "picture_" + std::to_string(picture);
+  using testing_support::writeLevel;
+  if (!writeLevel(path + ".raw", testing_support::playersTexture(draw, surface)[0]) ||
+      !writeLevel(path + ".read.raw", testing_support::lockedLevel(surface))) {
+    return fail("write picture", 0);
   }
-  std::fclose(out);
-  surface->Unlock(nullptr);
   return 0;
 }
 
@@ -100,10 +96,10 @@ int roads(Draw* draw, const char* outdir, const IID* useAs = nullptr) {
       IDirectDrawSurface7* other = nullptr;
       const HRESULT queried = surface->QueryInterface(*useAs, reinterpret_cast<void**>(&other));
       if (FAILED(queried)) return fail("QueryInterface", queried);
-      status = road<IDirectDrawSurface7, DDSURFACEDESC2>(other, picture, side, outdir);
+      status = road<IDirectDrawSurface7, DDSURFACEDESC2>(draw, other, picture, side, outdir);
       other->Release();
     } else {
-      status = road<Surface, Description>(surface, picture, side, outdir);
+      status = road<Surface, Description>(draw, surface, picture, side, outdir);
     }
     surface->Release();
     if (status != 0) return status;
