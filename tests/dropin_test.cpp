@@ -81,8 +81,8 @@ class DropInGame : public GameFolder {
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     for (int picture = 0; picture < kPictureCount; ++picture) {
       EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
-                               " created 1024x1024 result 0x00000000"))
-          << "the first object must be learned already\n" << run.output;
+                               " created 256x256 result 0x00000000"))
+          << "the game's own description is never written\n" << run.output;
     }
     EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";
     EXPECT_TRUE(shown(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
@@ -148,7 +148,7 @@ TEST_F(DropInGame, ThroughTheLauncherTheDumpBuildIsTheOneInstalled) {
   EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
   for (int picture = 0; picture < kPictureCount; ++picture) {
     EXPECT_TRUE(has(run, "picture " + std::to_string(picture) +
-                             " created 1024x1024 result 0x00000000"))
+                             " created 256x256 result 0x00000000"))
         << run.output;
   }
   const std::string uncatalogued = keyOf(surfaceWithPicture(2));
@@ -296,7 +296,7 @@ TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   EXPECT_EQ(run.boxes[0].caption, "Error");
   EXPECT_EQ(run.boxes[0].text, "Failed to load texture config");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_FALSE(has(run, "picture 0 created 1024x1024 result 0x00000000")) << run.output;
+  EXPECT_FALSE(has(run, "picture 0 created 256x256 result 0x00000000")) << run.output;
   const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
   const auto stop = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.rfind("stop \"Failed to load texture config\": textures\\config.cfg is missing", 0) == 0;

@@ -27,7 +27,7 @@ TEST(DumpFormat, AFiveSixFiveSurfaceIsDumpedWithItsOwnMasks) {
       siblingProgram("texlift_format_game").parent_path() / "texlift-dump.dll";
   const ChildResult run = runChild(siblingProgram("texlift_format_game"), {module.string()});
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  ASSERT_NE(run.output.find("locked 1024x1024, masks f800 07e0 001f\n"), std::string::npos)
+  ASSERT_NE(run.output.find("locked 256x256, masks f800 07e0 001f\n"), std::string::npos)
       << "Wine's DirectDraw made the surface 5-6-5: " << run.output;
   const std::filesystem::path dumps = folder.path() / "textures" / "dump";
   ASSERT_TRUE(std::filesystem::is_directory(dumps));

@@ -148,19 +148,23 @@ Pixels halved(const Pixels& above, int side, const Format& format) {
   return level;
 }
 
-// What the game draws into a smaller level: a flat colour over the part it thinks its own.
-Pixels drawnByTheGame(int level) {
-  const int side = 1024 >> level;
-  const int own = 256 >> level;
-  Pixels pixels(static_cast<std::size_t>(side) * side * 2, 0);
-  for (int y = 0; y < own; ++y) {
-    for (int x = 0; x < own; ++x) {
-      const std::uint16_t flat = 0x1234;
-      std::memcpy(&pixels[(static_cast<std::size_t>(y) * side + x) * 2], &flat, 2);
-    }
+// The game's own 256x256 picture, as its lock reads it back.
+Pixels gamesPicture(int picture) {
+  Pixels pixels(256 * 256 * 2);
+  drawPicture(picture, pixels.data(), 512);
+  return pixels;
+}
+
+// What the game draws into a smaller level of its own side, as it reads it back.
+Pixels flatLevel(int side) {
+  Pixels pixels(static_cast<std::size_t>(side) * side * 2);
+  for (std::size_t i = 0; i < pixels.size(); i += 2) {
+    pixels[i] = 0x34;
+    pixels[i + 1] = 0x12;
   }
   return pixels;
 }
+
 
 struct ChainCase {
   const char* name;
@@ -189,20 +193,27 @@ TEST_P(Mipmapped, EveryLevelShowsTheTopAtItsOwnSize) {
   const ChildResult run = play(chain.version, {"mipmap", chain.format.choice,
                                                std::to_string(chain.levels), chain.order});
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  const int levels = chain.levels == 0 ? 11 : chain.levels;
+  // The game's whole chain of 256x256 has nine levels, and the enlarged one as many.
+  const int levels = chain.levels == 0 ? 9 : chain.levels;
   for (int picture = 0; picture < kPictureCount; ++picture) {
-    ASSERT_TRUE(has(run, "chain " + std::to_string(picture) + " has " + std::to_string(levels) +
-                             " levels"))
+    const std::string number = std::to_string(picture);
+    ASSERT_TRUE(has(run, "chain " + number + " has " + std::to_string(levels) + " levels"))
         << "the chain DirectDraw made from the enlarged request\n" << run.output;
+    ASSERT_TRUE(has(run, "the game's chain " + number + " has " + std::to_string(levels) +
+                             " levels"))
+        << "the game walks as many levels as it asked for\n" << run.output;
     Pixels level = expected(picture);
-    EXPECT_TRUE(shownAs("mip_" + std::to_string(picture) + "_0") == level)
-        << "picture " << picture << ", top level";
+    EXPECT_TRUE(shownAs("mip_" + number + "_0") == level) << "picture " << picture << ", top level";
+    EXPECT_TRUE(shownAs("mip_" + number + "_0.read") == gamesPicture(picture))
+        << "picture " << picture << ": the game reads back its own top level";
     for (int n = 1; n < levels; ++n) {
       const int side = 1024 >> n;
-      // A kept top shows the game's own picture, and so do its levels, as the game drew them.
-      level = picture == 1 ? drawnByTheGame(n) : halved(level, side, chain.format);
-      EXPECT_TRUE(shownAs("mip_" + std::to_string(picture) + "_" + std::to_string(n)) == level)
+      level = halved(level, side, chain.format);
+      EXPECT_TRUE(shownAs("mip_" + number + "_" + std::to_string(n)) == level)
           << "picture " << picture << ", level " << n << " (" << side << "x" << side << ")";
+      const int own = 256 >> n;
+      EXPECT_TRUE(shownAs("mip_" + number + "_" + std::to_string(n) + ".read") == flatLevel(own))
+          << "picture " << picture << ", level " << n << ": the game reads back what it drew";
     }
   }
 }

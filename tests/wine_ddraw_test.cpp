@@ -70,34 +70,50 @@ class WineDirectDraw : public ::testing::Test {
               Status::ok) << "IDirectDrawSurface::Unlock";
   }
 
-  // The road of one texture: what the surface holds after the unlock.
+  // The road of one texture: what the surface Direct3D draws holds after the unlock, read
+  // through DirectDraw's own Lock; the game's own lock reads back what it drew.
   Pixels road(int picture) {
     DDSURFACEDESC request = textureRequest(256);
     IDirectDrawSurface* surface = nullptr;
     EXPECT_EQ(directDraw_->CreateSurface(&request, &surface, nullptr), DD_OK);
     if (surface == nullptr) return {};
-    EXPECT_EQ(request.dwWidth, 1024u) << "the game's surface is made at the texture size";
+    EXPECT_EQ(request.dwWidth, 256u) << "the game's own description is never written";
     DDSURFACEDESC locked{};
     locked.dwSize = sizeof locked;
     EXPECT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
-    EXPECT_EQ(locked.dwWidth, 1024u);
-    EXPECT_EQ(locked.dwHeight, 1024u);
-    EXPECT_EQ(locked.lPitch, 2048) << "the texture's rows must be 2,048 bytes apart";
-    EXPECT_EQ(textureState().lockRegistry.size(), 1u) << "the whole-texture lock is recorded";
-    Pixels drawn = surfaceWithPicture(picture);
-    std::memcpy(locked.lpSurface, drawn.data(), drawn.size());
+    EXPECT_EQ(locked.dwWidth, 256u) << "the game locks its own 256x256 picture";
+    EXPECT_EQ(locked.dwHeight, 256u);
+    Pixels drawn(256 * 512);
+    drawPicture(picture, drawn.data(), 512);
+    for (int y = 0; y < 256; ++y) {
+      std::memcpy(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch,
+                  &drawn[static_cast<std::size_t>(y) * 512], 512);
+    }
     EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
-    EXPECT_EQ(textureState().lockRegistry.size(), 0u);
 
-    // Read back through a second lock, as the game's next frame would see the texture.
+    locked = DDSURFACEDESC{};
+    locked.dwSize = sizeof locked;
+    Pixels read;
+    if (surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
+      for (int y = 0; y < 256; ++y) {
+        const auto* row = static_cast<const unsigned char*>(locked.lpSurface) + y * locked.lPitch;
+        read.insert(read.end(), row, row + 512);
+      }
+      surface->Unlock(nullptr);
+    }
+    EXPECT_TRUE(read == drawn) << "the game reads back exactly what it drew";
+
     Pixels shown;
     locked = DDSURFACEDESC{};
     locked.dwSize = sizeof locked;
-    if (surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
-      const auto* pixels = static_cast<const unsigned char*>(locked.lpSurface);
-      shown.assign(pixels, pixels + drawn.size());
-      textureState().lockRegistry.clear();  // the read-back is not the game's lock
-      surface->Unlock(nullptr);
+    if (lockTrampoline(surface, nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) ==
+        DD_OK) {
+      EXPECT_EQ(locked.dwWidth, 1024u) << "the surface Direct3D draws is the texture size";
+      for (int y = 0; y < 1024; ++y) {
+        const auto* row = static_cast<const unsigned char*>(locked.lpSurface) + y * locked.lPitch;
+        shown.insert(shown.end(), row, row + 2048);
+      }
+      unlockTrampoline(surface, nullptr);
     }
     surface->Release();
     return shown;

@@ -81,6 +81,17 @@ void eachVersion(void* object, const platform::Interface* versions, std::size_t 
   }
 }
 
+// A routine in more than one place of a surface's table stands in for methods the
+// DirectDraw lacks ("not implemented"): intercepted as one method, it would take the
+// others' calls with the wrong arguments.
+bool standsInForOthers(void* surface, int slot) {
+  const void* routine = method(surface, slot);
+  for (int other = 0; other < platform::kSurfaceMethods; ++other) {
+    if (other != slot && method(surface, other) == routine) return true;
+  }
+  return false;
+}
+
 constexpr std::size_t kMostWanted = 6 * 11 + 3 + 2;
 
 }  // namespace
@@ -108,6 +119,7 @@ void learnSurface(void* surface, SurfaceMethods methods) {
     for (const SurfaceMethod& m : kSurfaceMethodsIntercepted) {
       const bool patchedInPlace = m.method == Method::lock || m.method == Method::unlock;
       if (patchedInPlace && methods == SurfaceMethods::besidesLocks) continue;
+      if (standsInForOthers(version, m.slot)) continue;
       if (count < kMostWanted) wanted[count++] = {m.method, method(version, m.slot)};
     }
   };

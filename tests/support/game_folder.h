@@ -39,8 +39,8 @@ class GameFolder : public ::testing::Test {
                                       const std::vector<unsigned char>& replacement) const {
     for (int picture = 0; picture < kPictureCount; ++picture) {
       const std::string name = "picture " + std::to_string(picture);
-      EXPECT_TRUE(has(run, name + " created 1024x1024 result 0x00000000")) << run.output;
-      EXPECT_TRUE(has(run, name + " made 1024x1024")) << "DirectDraw made it that size\n"
+      EXPECT_TRUE(has(run, name + " created 256x256 result 0x00000000")) << run.output;
+      EXPECT_TRUE(has(run, name + " made 256x256")) << "the game sees the size it asked for\n"
                                                       << run.output;
     }
     EXPECT_TRUE(shown(0) == replacement) << "the catalogued bitmap replaces the brick wall";

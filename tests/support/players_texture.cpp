@@ -1,10 +1,37 @@
 #include "players_texture.h"
 
+#include <tlhelp32.h>
+
 #include <d3d.h>
 
 #include <cstdio>
 
 namespace testing_support {
+
+bool fixtureLevel(void* surface, Level& level) {
+  using SurfacePixels = const unsigned char*(WINAPI*)(void*, DWORD*, DWORD*, LONG*);
+  const HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+  if (modules == INVALID_HANDLE_VALUE) return false;
+  SurfacePixels pixels = nullptr;
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = Module32First(modules, &module); more && pixels == nullptr;
+       more = Module32Next(modules, &module)) {
+    pixels = reinterpret_cast<SurfacePixels>(
+        reinterpret_cast<void*>(GetProcAddress(module.hModule, "fixtureSurfacePixels")));
+  }
+  CloseHandle(modules);
+  if (pixels == nullptr) return false;
+  LONG pitch = 0;
+  const unsigned char* held = pixels(surface, &level.width, &level.height, &pitch);
+  const std::size_t row = static_cast<std::size_t>(level.width) * 2;
+  level.bytes.clear();
+  for (DWORD y = 0; y < level.height; ++y) {
+    level.bytes.insert(level.bytes.end(), held + y * pitch, held + y * pitch + row);
+  }
+  return true;
+}
+
 namespace {
 
 constexpr DWORD kPlayersSide = 1024;

@@ -109,8 +109,12 @@ class PlayersTexture {
   std::ptrdiff_t textureOffset_ = 0;  // from a surface's surface 7 interface to its texture
 };
 
-// The player's texture: loaded where Load works, otherwise the texture's own chain as its
-// read-only locks give it.
+// What our fixture ddraw.dll, where the game runs on it, shows of the surface's memory: a
+// DirectDraw without Direct3D. False on any other DirectDraw.
+bool fixtureLevel(void* surface, Level& level);
+
+// The player's texture: loaded where Load works, as our fixture ddraw.dll shows its memory,
+// otherwise the texture's own chain as its read-only locks give it.
 template <class Surface>
 Levels playersTexture(IUnknown* directDraw, Surface* texture, DWORD levels = 1) {
   typename SurfaceKinds<Surface>::Description described{};
@@ -119,6 +123,7 @@ Levels playersTexture(IUnknown* directDraw, Surface* texture, DWORD levels = 1) 
     PlayersTexture player(directDraw, described.ddpfPixelFormat, levels);
     if (player.load(texture)) return player.levels();
   }
+  if (Level level; levels == 1 && fixtureLevel(texture, level)) return {level};
   return lockedChain(texture, levels);
 }
 
