@@ -24,12 +24,13 @@ HRESULT lockView(const FoundView& found, IDirectDrawSurface* surface, RECT* rect
   // The description's own checks are DirectDraw's, and so is a lost surface.
   const HRESULT described = platform::surfaceGetDesc(surface, description);
   if (!SUCCEEDED(described)) return described;
+  // Whatever the lock answers, the game never reads the larger size.
+  asTheGameSees(view, *description);
   platform::SurfaceDescription locked(description->dwSize);
   const HRESULT result = onTheView(found, surface, [&](IDirectDrawSurface* onto) {
     return platform::surfaceLock(onto, locked.get(), flags, rectangle, event);
   });
   if (!SUCCEEDED(result)) return result;
-  asTheGameSees(view, *description);
   description->dwFlags |= locked.get()->dwFlags & DDSD_LPSURFACE;
   description->lpSurface = locked.get()->lpSurface;
   description->lPitch = locked.get()->lPitch;
