@@ -72,10 +72,27 @@ constexpr std::uint32_t step(std::uint32_t h, std::uint32_t word) {
 }
 
 // The steps over a run of zero words: the chain goes on though nothing is read.
+#if defined(__i386__)
+std::uint32_t mixZeros(std::uint32_t h, std::size_t count) {
+  std::uint32_t a, b;
+  for (; (count & 3) != 0; --count) h = ((h >> 29) + (h >> 17)) ^ (h << 3);
+  if (count != 0) {
+    asm("1:\n\t" TEXLIFT_FINGERPRINT_ZERO_STEP TEXLIFT_FINGERPRINT_ZERO_STEP
+        TEXLIFT_FINGERPRINT_ZERO_STEP TEXLIFT_FINGERPRINT_ZERO_STEP
+        "sub $4, %[count]\n\t"
+        "jne 1b"
+        : [h] "+r"(h), [count] "+r"(count), [a] "=&r"(a), [b] "=&r"(b)
+        :
+        : "cc");
+  }
+  return h;
+}
+#else
 std::uint32_t mixZeros(std::uint32_t h, std::size_t count) {
   for (; count != 0; --count) h = ((h >> 29) + (h >> 17)) ^ (h << 3);
   return h;
 }
+#endif
 
 constexpr int kRowWords = kTexturePitch / 4;
 constexpr int kCornerWords = kSourceSide * 2 / 4;  // of a row

@@ -14,3 +14,14 @@
   "add " word ", %[a]\n\t"             \
   "add %[b], %[a]\n\t"                 \
   "xor %[a], %[h]\n\t"
+
+// The step over a word of zero, which needs no read: a = h >> 29; a += h >> 17;
+// h = (h << 3) ^ a.
+#define TEXLIFT_FINGERPRINT_ZERO_STEP \
+  "mov %[h], %[a]\n\t"               \
+  "mov %[h], %[b]\n\t"               \
+  "shr $29, %[a]\n\t"                \
+  "shl $3, %[h]\n\t"                 \
+  "shr $17, %[b]\n\t"                \
+  "add %[b], %[a]\n\t"               \
+  "xor %[a], %[h]\n\t"
