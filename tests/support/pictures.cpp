@@ -54,14 +54,62 @@ std::vector<unsigned char> surfaceWithPicture(int picture) {
   return surface;
 }
 
-std::vector<unsigned char> stretchedCorner(const std::vector<unsigned char>& surface) {
+std::vector<unsigned char> stretchedCorner(const std::vector<unsigned char>& surface,
+                                           int pixelBytes) {
+  const auto bytes = static_cast<std::size_t>(pixelBytes);
   std::vector<unsigned char> result(surface.size());
-  for (int y = 0; y < 1024; ++y) {
-    for (int x = 0; x < 1024; ++x) {
-      std::memcpy(&result[(y * 1024 + x) * 2], &surface[((y / 4) * 1024 + x / 4) * 2], 2);
+  for (std::size_t y = 0; y < 1024; ++y) {
+    for (std::size_t x = 0; x < 1024; ++x) {
+      std::memcpy(&result[(y * 1024 + x) * bytes], &surface[((y / 4) * 1024 + x / 4) * bytes],
+                  bytes);
     }
   }
   return result;
+}
+
+std::vector<unsigned char> inCorner(const std::vector<unsigned char>& picture, int pixelBytes) {
+  const auto row = static_cast<std::size_t>(pixelBytes) * 256;
+  std::vector<unsigned char> surface(row * 4 * 1024, 0);
+  for (std::size_t y = 0; y < 256 && (y + 1) * row <= picture.size(); ++y) {
+    std::memcpy(&surface[y * row * 4], &picture[y * row], row);
+  }
+  return surface;
+}
+
+namespace {
+
+std::uint32_t scaled(std::uint32_t pixel, std::uint32_t from, std::uint32_t to) {
+  if (from == 0 || to == 0) return 0;
+  const std::uint32_t fromTop = from >> __builtin_ctz(from);
+  const std::uint32_t toTop = to >> __builtin_ctz(to);
+  const std::uint32_t value = (pixel & from) >> __builtin_ctz(from);
+  return ((value * toTop + fromTop / 2) / fromTop) << __builtin_ctz(to);
+}
+
+}  // namespace
+
+std::vector<unsigned char> converted(const std::vector<unsigned char>& pixels,
+                                     const PixelLayout& from, const PixelLayout& to) {
+  const std::size_t count = pixels.size() / static_cast<std::size_t>(from.bytes);
+  std::vector<unsigned char> result(count * static_cast<std::size_t>(to.bytes));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, &pixels[i * static_cast<std::size_t>(from.bytes)],
+                static_cast<std::size_t>(from.bytes));
+    const std::uint32_t out = scaled(pixel, from.red, to.red) |
+                              scaled(pixel, from.green, to.green) |
+                              scaled(pixel, from.blue, to.blue) |
+                              scaled(pixel, from.alpha, to.alpha);
+    std::memcpy(&result[i * static_cast<std::size_t>(to.bytes)], &out,
+                static_cast<std::size_t>(to.bytes));
+  }
+  return result;
+}
+
+std::vector<unsigned char> pictureBytes(int picture) {
+  std::vector<unsigned char> bytes(256 * 256 * 2);
+  drawPicture(picture, bytes.data(), 512);
+  return bytes;
 }
 
 std::string keyOf(const std::vector<unsigned char>& surface) {

@@ -36,17 +36,6 @@ namespace {
 
 constexpr DWORD kPlayersSide = 1024;
 
-bool readable(const void* address, std::size_t bytes) {
-  MEMORY_BASIC_INFORMATION region{};
-  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
-  const DWORD readableKinds = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                              PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-  return region.State == MEM_COMMIT && (region.Protect & readableKinds) != 0 &&
-         (region.Protect & PAGE_GUARD) == 0 &&
-         static_cast<const char*>(address) + bytes <=
-             static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-}
-
 }  // namespace
 
 PlayersTexture::PlayersTexture(IUnknown* directDraw, const DDPIXELFORMAT& format, DWORD levels) {
@@ -114,7 +103,6 @@ IDirect3DTexture2* PlayersTexture::textureOf(IUnknown* surface, bool& queried) c
   auto* held =
       reinterpret_cast<IDirect3DTexture2*>(reinterpret_cast<char*>(seven) + textureOffset_);
   seven->Release();
-  if (!readable(held, sizeof(void*))) return nullptr;
   const void* ownTable = *reinterpret_cast<void* const*>(texture_);
   return *reinterpret_cast<void* const*>(held) == ownTable ? held : nullptr;
 }
