@@ -143,7 +143,8 @@ class GamesOwnView : public GameFolder, public ::testing::WithParamInterface<Sce
     switch (shown.made) {
       case Made::replaced: return bytesOf(replacement_);
       case Made::replacedBy32Bits:
-        return bytesOf(converted(replacement_, kLayout1555, kLayout8888));
+        // The files hold no alpha: a 32-bit texture made from one is opaque.
+        return bytesOf(converted(replacement_, kLayout555, kLayout8888));
       case Made::replacedByTheNewFile: return bytesOf(newReplacement_);
       case Made::kept:
       case Made::stretched: break;

@@ -21,13 +21,17 @@ void asTheGameSees(const GameView& view, DDSURFACEDESC& description) {
 HRESULT lockView(const FoundView& found, IDirectDrawSurface* surface, RECT* rectangle,
                  DDSURFACEDESC* description, DWORD flags, HANDLE event) {
   GameView& view = *found.view;
-  // The description's own checks are DirectDraw's, and so is a lost surface.
+  // A lost surface is DirectDraw's to refuse, the game's description untouched; the
+  // description's own checks are DirectDraw's too.
+  if (const HRESULT lost = platform::surfaceIsLost(surface); lost == DDERR_SURFACELOST) {
+    return lost;
+  }
   const HRESULT described = platform::surfaceGetDesc(surface, description);
   if (!SUCCEEDED(described)) return described;
   // Whatever the lock answers, the game never reads the larger size.
   asTheGameSees(view, *description);
   platform::SurfaceDescription locked(description->dwSize);
-  const HRESULT result = onTheView(found, surface, [&](IDirectDrawSurface* onto) {
+  const HRESULT result = onTheViewOnly(found, [&](IDirectDrawSurface* onto) {
     return platform::surfaceLock(onto, locked.get(), flags, rectangle, event);
   });
   if (!SUCCEEDED(result)) return result;

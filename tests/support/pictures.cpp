@@ -79,7 +79,8 @@ std::vector<unsigned char> inCorner(const std::vector<unsigned char>& picture, i
 namespace {
 
 std::uint32_t scaled(std::uint32_t pixel, std::uint32_t from, std::uint32_t to) {
-  if (from == 0 || to == 0) return 0;
+  if (to == 0) return 0;
+  if (from == 0) return to;  // a channel the first lacks is full: opaque, for alpha
   const std::uint32_t fromTop = from >> __builtin_ctz(from);
   const std::uint32_t toTop = to >> __builtin_ctz(to);
   const std::uint32_t value = (pixel & from) >> __builtin_ctz(from);

@@ -31,10 +31,12 @@ struct PixelLayout {
   std::uint32_t red, green, blue, alpha;
 };
 constexpr PixelLayout kLayout1555{2, 0x7C00, 0x03E0, 0x001F, 0x8000};
+// The replacement files' pixels, which hold no alpha.
+constexpr PixelLayout kLayout555{2, 0x7C00, 0x03E0, 0x001F, 0};
 constexpr PixelLayout kLayout8888{4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
 
 // Pixels of one layout in another, each channel scaled from its mask's width to the other's,
-// rounded; a channel the first has not is zero.
+// rounded; a channel the first has not is full (an alpha channel opaque).
 std::vector<unsigned char> converted(const std::vector<unsigned char>& pixels,
                                      const PixelLayout& from, const PixelLayout& to);
 
