@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "ddraw_double.h"
 #include "directdraw/creation.h"
 #include "directdraw/entries.h"
+#include "directdraw/unloaded_image.h"
 #include "replace/texture_state.h"
+#include "platform/com_slots.h"
 #include "platform/interception.h"
 #include "replace/handlers.h"
 #include "scratch.h"
@@ -105,6 +109,49 @@ TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
 }
 
+// A ddraw.dll that the game unloads and loads again: its class factory's CreateInstance is
+// intercepted afresh at each load, though the module's entry has one trampoline, which the
+// unloaded one held. Before the test of two factories at once, which leaves the exe's own
+// factory intercepted for the rest of the process.
+std::size_t imageSize(HMODULE module) {
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return headers->OptionalHeader.SizeOfImage;
+}
+
+TEST_F(Entries, TheClassFactoryOfADirectDrawLoadedAgainIsInterceptedAfresh) {
+  const std::filesystem::path fixture =
+      siblingProgram("directdraw_entries_tests").parent_path().parent_path() / "fixture" /
+      "ddraw.dll";
+  using GetClassObject = HRESULT(WINAPI*)(const CLSID&, const IID&, void**);
+  using CreateInstance = HRESULT(WINAPI*)(void*, IUnknown*, const IID&, void**);
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    const HMODULE ddraw = LoadLibraryA(fixture.string().c_str());
+    ASSERT_NE(ddraw, nullptr) << fixture;
+    directdraw::interceptCreation(ddraw);
+    const auto getClassObject = reinterpret_cast<GetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(ddraw, "DllGetClassObject")));
+    ASSERT_NE(getClassObject, nullptr);
+    void* factory = nullptr;
+    ASSERT_EQ(getClassObject(CLSID_DirectDraw, IID_IClassFactory, &factory), S_OK);
+    void* const routine = const_cast<void*>(
+        (*static_cast<const void* const* const*>(factory))[platform::kCreateInstanceSlot]);
+    const platform::Interception known = platform::interceptionOf(routine);
+    EXPECT_TRUE(known.known && known.status == platform::InterceptionStatus::ok);
+    IUnknown* made = nullptr;
+    ASSERT_EQ(reinterpret_cast<CreateInstance>(routine)(factory, nullptr, IID_IDirectDraw,
+                                                        reinterpret_cast<void**>(&made)),
+              S_OK);
+    made->Release();
+    EXPECT_EQ(directdraw::forgetImage({ddraw, imageSize(ddraw)}),
+              platform::InterceptionStatus::ok);
+    FreeLibrary(ddraw);
+    ASSERT_EQ(GetModuleHandleA(fixture.string().c_str()), nullptr) << "the fixture unloads";
+  }
+}
+
 // Two class factories for the two DirectDraw classes, each with a CreateInstance routine of
 // its own that says which one made the object. The module's entry has one trampoline:
 // the first factory's routine is intercepted, the second's left alone, and both go on
@@ -190,6 +237,58 @@ TEST_F(Entries, ARoutineAskedForAgainLeavesTheEntriesToOthers) {
   directdraw::intercept(directdraw::Method::lock, later);
   const platform::Interception interception = platform::interceptionOf(later);
   EXPECT_TRUE(interception.known && interception.status == platform::InterceptionStatus::ok);
+}
+
+}  // namespace
+
+namespace {
+
+// Routines the kit refuses (a return within the first five bytes) give their entries back:
+// however many a DirectDraw's tables name, a routine met later still gets one.
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI laterBltFast(
+    IDirectDrawSurface*, DWORD, DWORD, IDirectDrawSurface*, RECT*, DWORD) {
+  return DD_OK;
+}
+
+// A method table of an unloaded image may have named a forwarder (FF 25 through a cell) to a
+// routine of a module still loaded: that routine keeps its jump, and its entry its way on.
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI forwardedLock(
+    IDirectDrawSurface* surface, RECT* rectangle, DDSURFACEDESC* description, DWORD flags,
+    HANDLE event) {
+  return lockOfRecord(surface, rectangle, description, flags, event);
+}
+
+TEST_F(Entries, ARoutineElsewhereThatAnUnloadedImageLedToStaysIntercepted) {
+  auto* const image = static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  ASSERT_NE(image, nullptr);
+  auto* const cell = reinterpret_cast<void**>(image + 64);
+  *cell = reinterpret_cast<void*>(&forwardedLock);
+  image[0] = 0xFF;
+  image[1] = 0x25;
+  std::memcpy(image + 2, &cell, 4);
+  ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, image));
+  EXPECT_EQ(directdraw::forgetImage({image, 4096}), platform::InterceptionStatus::ok);
+  VirtualFree(image, 0, MEM_RELEASE);
+
+  DoubleSurface surface;
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  const Lock game = &forwardedLock;
+  EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(textureState().lockRegistry.size(), 1u) << "the lock is still handled";
+}
+
+TEST_F(Entries, RefusedRoutinesLeaveTheirEntriesToOthers) {
+  auto* const refused = static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  ASSERT_NE(refused, nullptr);
+  std::memset(refused, 0xC3, 4096);
+  for (int i = 0; i <= directdraw::kRoutinesPerMethod; ++i) {
+    EXPECT_FALSE(directdraw::intercept(directdraw::Method::bltFast, refused + 64 * i)) << i;
+  }
+  EXPECT_TRUE(directdraw::intercept(directdraw::Method::bltFast,
+                                    reinterpret_cast<void*>(&laterBltFast)));
 }
 
 }  // namespace

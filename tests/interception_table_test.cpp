@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "module/ddraw_reload.h"
 #include "module/interception_table.h"
 #include "platform/com_slots.h"
 #include "platform/host/host_controls.h"
@@ -159,5 +160,109 @@ TEST(InstallInterceptionsWithoutDirectDraw, TouchNothing) {
   platform::host::setInstaller(nullptr);
   platform::host::setLoadedModule(nullptr, nullptr);
 }
+
+
+// A ddraw.dll that the game unloads and loads again, as the system's notifications tell it:
+// everything the module knew of it is forgotten, and the next one is installed on through
+// the same road as the first, at the same base or another.
+struct ReloadCase {
+  const char* name;
+  bool confirmed;   // the build of the fixed offsets, or another, whose exports are intercepted
+  bool sameBase;
+};
+TEXLIFT_PRINTS_AS_NAME(ReloadCase)
+
+const ReloadCase kReloads[] = {
+    {"fixed_offsets_at_the_same_base", true, true},
+    {"fixed_offsets_at_another_base", true, false},
+    {"another_build_at_the_same_base", false, true},
+    {"another_build_at_another_base", false, false},
+};
+
+// Writes a jump, as the kit would, so that the stand-in answers for the routine from now on.
+void installForGood(void* target, void* handler, void** slot) {
+  recordInstallation(target, handler, slot);
+  *slot = target;
+}
+
+// The creation functions another build exports, inside its code.
+struct Exports {
+  explicit Exports(Image& image) {
+    const char* names[3] = {"DirectDrawCreate", "DirectDrawCreateEx", "DllGetClassObject"};
+    for (int i = 0; i < 3; ++i) list[i] = {names[i], image.bytes + kCode + 0x800 + 16 * i};
+  }
+  platform::host::Export list[4] = {};
+};
+
+class ReloadedDirectDraw : public ::testing::TestWithParam<ReloadCase> {
+ protected:
+  void SetUp() override {
+    installations.clear();
+    platform::host::setInstaller(&installForGood);
+    for (Image* image : {&first_, &second_}) {
+      if (!GetParam().confirmed) std::memset(image->bytes + kData, 0, kDataSize);
+    }
+  }
+  void TearDown() override {
+    platform::host::setInstaller(nullptr);
+    platform::host::setLoadedModule(nullptr, nullptr);
+  }
+  // What the system tells: the image loaded, or unloaded.
+  void load(Image& image) {
+    platform::host::setLoadedModule("ddraw.dll", image.bytes, exportsOf(image).list);
+    ASSERT_TRUE(platform::host::tellModule({true, image.bytes, sizeof image.bytes, "ddraw.dll"}));
+  }
+  void unload(Image& image) {
+    ASSERT_TRUE(platform::host::tellModule({false, image.bytes, sizeof image.bytes, "ddraw.dll"}));
+    platform::host::setLoadedModule(nullptr, nullptr);
+  }
+  Exports& exportsOf(Image& image) { return &image == &first_ ? exports_[0] : exports_[1]; }
+  void expectInstalledOn(Image& image) {
+    ASSERT_EQ(installations.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const void* expected = GetParam().confirmed
+                                 ? static_cast<void*>(image.bytes + kInterceptionTable[i].offset)
+                                 : exportsOf(image).list[i].routine;
+      EXPECT_EQ(installations[i].target, expected) << "row " << i;
+    }
+    EXPECT_EQ(installedImage(), image.bytes);
+  }
+
+  Image first_, second_;
+  Exports exports_[2] = {Exports(first_), Exports(second_)};
+};
+
+TEST_P(ReloadedDirectDraw, IsInstalledOnAfreshThroughTheSameRoad) {
+  Image& first = first_;
+  Image& next = GetParam().sameBase ? first_ : second_;
+  platform::host::setLoadedModule("ddraw.dll", first.bytes, exportsOf(first).list);
+  ASSERT_TRUE(installInterceptionsOnce(first.bytes));
+  watchDirectDrawReloads();
+  expectInstalledOn(first);
+
+  // Other modules come and go meanwhile.
+  installations.clear();
+  alignas(4096) static std::uint8_t other[0x1000] = {};
+  ASSERT_TRUE(platform::host::tellModule({false, other, sizeof other, "d3dim.dll"}));
+  ASSERT_TRUE(platform::host::tellModule({true, other, sizeof other, "d3dim.dll"}));
+  EXPECT_EQ(installedImage(), first.bytes);
+
+  unload(first);
+  EXPECT_EQ(installedImage(), nullptr);
+  EXPECT_EQ(createSurfaceTrampoline, nullptr) << "no way back into the code that is gone";
+  ASSERT_TRUE(platform::host::tellModule({true, other, sizeof other, "d3dim.dll"}));
+  EXPECT_TRUE(installations.empty()) << "only a ddraw.dll is installed on";
+  load(next);
+  expectInstalledOn(next);
+
+  // And once more, as a game that switches renderers again and again.
+  installations.clear();
+  unload(next);
+  load(first);
+  expectInstalledOn(first);
+  unload(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reloads, ReloadedDirectDraw, ::testing::ValuesIn(kReloads), CaseName());
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "intercept/host/controls.h"
 #include "intercept/intercept.h"
+#include "intercept/registry.h"
 #include "threads.h"
 #endif
 
@@ -381,6 +382,62 @@ TEST(Install, ARefusalOfTheMomentIsTriedAgain) {
   ASSERT_EQ(intercept::install(routine, handler, &slot), Status::ok);
   EXPECT_NE(slot, nullptr);
   EXPECT_EQ(bytesAt(routine, 5), hostJump(routine, handler));
+}
+
+// A module unloaded, and another loaded where it lay: the kit forgets the first module's
+// routines, whatever it answered for them, and reads the second's afresh.
+TEST(Forget, AnotherModuleWhereAnUnloadedOneLayIsInterceptedAfresh) {
+  std::uint8_t* const module = freshMemory(0x400);
+  std::uint8_t* const routine = module + 0x40;
+  std::uint8_t* const refused = module + 0x140;
+  // Two forwarders, FF 25 through a cell of the module, to a routine of another module.
+  std::uint8_t* const forwarders[2] = {module + 0x240, module + 0x280};
+  auto* const cell = reinterpret_cast<std::uint32_t*>(module + 0x3F0);
+  std::uint8_t* const elsewhere = hostRoutine(kHotPatchPrologue);
+  const auto load = [&] {
+    std::copy(kHotPatchPrologue.begin(), kHotPatchPrologue.end(), routine);
+    *refused = 0xC3;
+    const Bytes jump = join({{0xFF, 0x25}, rel32(0, at32(cell))});
+    for (std::uint8_t* forwarder : forwarders) std::copy(jump.begin(), jump.end(), forwarder);
+    *cell = at32(elsewhere);
+  };
+  load();
+  const std::size_t recordsBefore = intercept::detail::recordCount();
+  void* const handler = hostHandler();
+  void* slots[4] = {};
+  ASSERT_EQ(intercept::install(routine, handler, &slots[0]), Status::ok);
+  ASSERT_EQ(intercept::install(refused, handler, &slots[1]), Status::endsTooSoon);
+  ASSERT_EQ(intercept::install(forwarders[0], handler, &slots[2]), Status::ok);
+  ASSERT_EQ(intercept::install(forwarders[1], handler, &slots[3]), Status::ok);
+
+  EXPECT_EQ(intercept::forget(module, 0x400), Status::ok);
+  EXPECT_FALSE(intercept::find(routine).known);
+  EXPECT_FALSE(intercept::find(refused).known) << "a final refusal goes with the code";
+  EXPECT_FALSE(intercept::find(forwarders[0]).known);
+  EXPECT_FALSE(intercept::find(forwarders[1]).known);
+  EXPECT_EQ(intercept::find(elsewhere).trampoline, slots[2])
+      << "the routine the forwarders led to keeps its jump, and the kit knows it";
+  EXPECT_EQ(intercept::detail::recordCount(), recordsBefore + 1)
+      << "nothing else is held: the registry does not grow with each module loaded again";
+
+  // The next module's code at the same addresses; this time the refused one can be moved.
+  load();
+  std::copy(kHotPatchPrologue.begin(), kHotPatchPrologue.end(), refused);
+  void* const otherHandler = hostHandler();
+  void* again[3] = {};
+  ASSERT_EQ(intercept::install(routine, otherHandler, &again[0]), Status::ok)
+      << "not taken by the unloaded module's handler";
+  EXPECT_NE(again[0], slots[0]);
+  EXPECT_EQ(bytesAt(routine, 5), hostJump(routine, otherHandler));
+  const auto* trampoline = static_cast<const std::uint8_t*>(again[0]);
+  EXPECT_EQ(bytesAt(trampoline, 10),
+            join({bytesAt(kHotPatchPrologue.data(), 5), hostJump(trampoline + 5, routine + 5)}));
+  EXPECT_EQ(intercept::install(refused, otherHandler, &again[1]), Status::ok);
+  EXPECT_EQ(intercept::install(forwarders[0], handler, &again[2]), Status::ok);
+  EXPECT_EQ(again[2], slots[2]);
+
+  EXPECT_EQ(intercept::forget(reinterpret_cast<void*>(UINTPTR_MAX - 3), 8), Status::badRange);
+  EXPECT_TRUE(intercept::find(routine).known);
 }
 
 // --- Many routines as one step ---

@@ -33,6 +33,27 @@ GetClassObjectFunction getClassObject = nullptr;
 CreateInstanceMethod createInstance = nullptr;
 CoCreateInstanceFunction coCreateInstance = nullptr;
 
+// Where the jump to each of their entries was written, so that those of an unloaded image
+// are forgotten with it.
+struct Intercepted {
+  void** original;
+  void* routine;
+};
+Intercepted intercepted[] = {{reinterpret_cast<void**>(&directDrawCreate), nullptr},
+                             {reinterpret_cast<void**>(&directDrawCreateEx), nullptr},
+                             {reinterpret_cast<void**>(&getClassObject), nullptr},
+                             {reinterpret_cast<void**>(&createInstance), nullptr},
+                             {reinterpret_cast<void**>(&coCreateInstance), nullptr}};
+
+void remember(const platform::InterceptionRequest& request) {
+  if (request.status != platform::InterceptionStatus::ok) return;
+  for (Intercepted& known : intercepted) {
+    if (known.original != request.trampoline) continue;
+    __atomic_store_n(&known.routine, const_cast<void*>(rewrittenAt(request.target)),
+                     __ATOMIC_RELEASE);
+  }
+}
+
 void learnCreated(HRESULT result, void** created, bool isDirectDraw) {
   if (SUCCEEDED(result) && created != nullptr) learnDirectDraw(*created, isDirectDraw);
 }
@@ -88,9 +109,11 @@ void interceptFactory(void* factory) {
   void* const routine = (*static_cast<void* const* const*>(factory))[platform::kCreateInstanceSlot];
   const platform::Interception known = platform::interceptionOf(routine);
   if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
-  const platform::InterceptionStatus status = platform::installInterception(
-      routine, reinterpret_cast<void*>(&createInstanceEntry),
-      reinterpret_cast<void**>(&createInstance));
+  platform::InterceptionRequest request{routine, reinterpret_cast<void*>(&createInstanceEntry),
+                                        reinterpret_cast<void**>(&createInstance)};
+  platform::installInterceptions({&request, 1});
+  remember(request);
+  const platform::InterceptionStatus status = request.status;
   logEvent("DirectDraw's class factory CreateInstance at %p: %s", routine,
            status == platform::InterceptionStatus::ok ? "intercepted" : platform::describe(status));
 }
@@ -139,10 +162,19 @@ void interceptCreation(void* ddraw) {
   // Together, with the game's other threads held once.
   platform::installInterceptions(std::span(requests, count));
   for (std::size_t i = 0; i < count; ++i) {
+    remember(requests[i]);
     logEvent("%s at %p: %s", names[i], requests[i].target,
              requests[i].status == platform::InterceptionStatus::ok
                  ? "intercepted"
                  : platform::describe(requests[i].status));
+  }
+}
+
+void forgetCreation(const ImageRange& image) {
+  for (Intercepted& known : intercepted) {
+    if (!image.holds(__atomic_load_n(&known.routine, __ATOMIC_ACQUIRE))) continue;
+    __atomic_store_n(known.original, nullptr, __ATOMIC_RELEASE);
+    __atomic_store_n(&known.routine, nullptr, __ATOMIC_RELEASE);
   }
 }
 

@@ -11,4 +11,9 @@ namespace directdraw {
 // patched: nothing is created or loaded, so it is safe while the loader lock is held.
 void interceptCreation(void* ddraw);
 
+struct ImageRange;
+// Forgets the creation functions intercepted in the image, once it is unloaded, so that the
+// next image's, its class factory's among them, are intercepted afresh.
+void forgetCreation(const ImageRange& image);
+
 }  // namespace directdraw

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "directdraw/image.h"
 #include "directdraw/method_tables.h"
 #include "log/texlift_log.h"
 #include "platform/outermost.h"
@@ -15,9 +16,8 @@
 namespace directdraw {
 namespace {
 
-// Each method's entries, one a routine: their trampolines, and how many are given out. Which
-// routine each one stands for is the kit's to know. Handle does the module's work around a
-// call of the original.
+// Each method's entries, one a routine: their trampolines, and where the jump to each one is
+// written, null while it is free. Handle does the module's work around a call of the original.
 template <class Function, auto Handle>
 struct Routines;
 
@@ -26,7 +26,7 @@ template <class Result, class... Arguments,
 struct Routines<Result(TEXLIFT_METHOD*)(Arguments...), Handle> {
   using Function = Result(TEXLIFT_METHOD*)(Arguments...);
   static inline Function originals[kRoutinesPerMethod] = {};
-  static inline std::atomic<int> used{0};
+  static inline std::atomic<void*> routines[kRoutinesPerMethod] = {};
 
   // The kit stores a trampoline before the jump to its entry is written, on another thread.
   template <int N>
@@ -41,17 +41,40 @@ struct Routines<Result(TEXLIFT_METHOD*)(Arguments...), Handle> {
   static constexpr std::array<Function, sizeof...(N)> entries(std::integer_sequence<int, N...>) {
     return {&entry<N>...};
   }
-
-  // Gives the routine the method's next entry, or false when all of them are taken.
-  static bool claim(void* routine, platform::InterceptionRequest& request) {
+  static const std::array<Function, kRoutinesPerMethod>& entryList() {
     static constexpr auto kEntries =
         entries(std::make_integer_sequence<int, kRoutinesPerMethod>{});
-    const int n = used.fetch_add(1);
-    if (n >= kRoutinesPerMethod) return false;
-    request.target = routine;
-    request.handler = reinterpret_cast<void*>(kEntries[n]);
-    request.trampoline = reinterpret_cast<void**>(&originals[n]);
-    return true;
+    return kEntries;
+  }
+
+  // Gives the routine a free entry of the method, or false when all of them are taken.
+  static bool claim(void* routine, platform::InterceptionRequest& request) {
+    void* const rewritten = const_cast<void*>(rewrittenAt(routine));
+    for (int n = 0; n < kRoutinesPerMethod; ++n) {
+      void* free = nullptr;
+      if (!routines[n].compare_exchange_strong(free, rewritten)) continue;
+      request.target = routine;
+      request.handler = reinterpret_cast<void*>(entryList()[n]);
+      request.trampoline = reinterpret_cast<void**>(&originals[n]);
+      return true;
+    }
+    return false;
+  }
+
+  // The entry of a routine the kit refused, whose slot it has emptied, serves another.
+  static void giveBack(const void* handler) {
+    for (int n = 0; n < kRoutinesPerMethod; ++n) {
+      if (reinterpret_cast<const void*>(entryList()[n]) == handler) routines[n].store(nullptr);
+    }
+  }
+
+  // The entries whose jumps lay in an image that is gone serve the routines met later.
+  static void forget(const ImageRange& image) {
+    for (int n = 0; n < kRoutinesPerMethod; ++n) {
+      if (!image.holds(routines[n].load())) continue;
+      __atomic_store_n(&originals[n], nullptr, __ATOMIC_RELEASE);
+      routines[n].store(nullptr);
+    }
   }
 };
 
@@ -71,35 +94,41 @@ struct MethodRow {
   const char* name;
   int slot;
   bool (*claim)(void* routine, platform::InterceptionRequest& request);
+  void (*giveBack)(const void* handler);
+  void (*forget)(const ImageRange& image);
 };
 
+// A row of the table: the method, its name, its place, and the entries of its handler.
+template <class Function, auto Handle>
+constexpr MethodRow row(Method method, const char* name, int slot) {
+  using Entries = Routines<Function, Handle>;
+  return {method, name, slot, &Entries::claim, &Entries::giveBack, &Entries::forget};
+}
+
 constexpr MethodRow kMethods[] = {
-    {Method::createSurface, "CreateSurface", platform::kCreateSurfaceSlot,
-     &Routines<CreateSurfaceMethod, createAndLearn>::claim},
-    {Method::lock, "Lock", platform::kLockSlot, &Routines<LockMethod, handleLock>::claim},
-    {Method::unlock, "Unlock", platform::kUnlockSlot, &Routines<UnlockMethod, handleUnlock>::claim},
-    {Method::release, "Release", platform::kReleaseSlot,
-     &Routines<ReleaseMethod, handleRelease>::claim},
-    {Method::blt, "Blt", platform::kBltSlot, &Routines<BltMethod, handleBlt>::claim},
-    {Method::bltFast, "BltFast", platform::kBltFastSlot,
-     &Routines<BltFastMethod, handleBltFast>::claim},
-    {Method::getSurfaceDesc, "GetSurfaceDesc", platform::kGetSurfaceDescSlot,
-     &Routines<GetSurfaceDescMethod, handleGetSurfaceDesc>::claim},
-    {Method::getDC, "GetDC", platform::kGetDCSlot, &Routines<GetDCMethod, handleGetDC>::claim},
-    {Method::releaseDC, "ReleaseDC", platform::kReleaseDCSlot,
-     &Routines<ReleaseDCMethod, handleReleaseDC>::claim},
-    {Method::setColorKey, "SetColorKey", platform::kSetColorKeySlot,
-     &Routines<SetColorKeyMethod, handleSetColorKey>::claim},
-    {Method::restore, "Restore", platform::kRestoreSlot,
-     &Routines<RestoreMethod, handleRestore>::claim},
-    {Method::setSurfaceDesc, "SetSurfaceDesc", platform::kSetSurfaceDescSlot,
-     &Routines<SetSurfaceDescMethod, handleSetSurfaceDesc>::claim},
-    {Method::queryInterface, "QueryInterface", platform::kQueryInterfaceSlot,
-     &Routines<QueryInterfaceMethod, handleQueryInterface>::claim},
-    {Method::textureLoad, "IDirect3DTexture::Load", platform::kTextureLoadSlot,
-     &Routines<TextureLoadMethod, handleTextureLoad>::claim},
-    {Method::texture2Load, "IDirect3DTexture2::Load", platform::kTexture2LoadSlot,
-     &Routines<TextureLoadMethod, handleTextureLoad>::claim},
+    row<CreateSurfaceMethod, createAndLearn>(Method::createSurface, "CreateSurface",
+                                             platform::kCreateSurfaceSlot),
+    row<LockMethod, handleLock>(Method::lock, "Lock", platform::kLockSlot),
+    row<UnlockMethod, handleUnlock>(Method::unlock, "Unlock", platform::kUnlockSlot),
+    row<ReleaseMethod, handleRelease>(Method::release, "Release", platform::kReleaseSlot),
+    row<BltMethod, handleBlt>(Method::blt, "Blt", platform::kBltSlot),
+    row<BltFastMethod, handleBltFast>(Method::bltFast, "BltFast", platform::kBltFastSlot),
+    row<GetSurfaceDescMethod, handleGetSurfaceDesc>(Method::getSurfaceDesc, "GetSurfaceDesc",
+                                                    platform::kGetSurfaceDescSlot),
+    row<GetDCMethod, handleGetDC>(Method::getDC, "GetDC", platform::kGetDCSlot),
+    row<ReleaseDCMethod, handleReleaseDC>(Method::releaseDC, "ReleaseDC",
+                                          platform::kReleaseDCSlot),
+    row<SetColorKeyMethod, handleSetColorKey>(Method::setColorKey, "SetColorKey",
+                                              platform::kSetColorKeySlot),
+    row<RestoreMethod, handleRestore>(Method::restore, "Restore", platform::kRestoreSlot),
+    row<SetSurfaceDescMethod, handleSetSurfaceDesc>(Method::setSurfaceDesc, "SetSurfaceDesc",
+                                                    platform::kSetSurfaceDescSlot),
+    row<QueryInterfaceMethod, handleQueryInterface>(Method::queryInterface, "QueryInterface",
+                                                    platform::kQueryInterfaceSlot),
+    row<TextureLoadMethod, handleTextureLoad>(Method::textureLoad, "IDirect3DTexture::Load",
+                                              platform::kTextureLoadSlot),
+    row<TextureLoadMethod, handleTextureLoad>(Method::texture2Load, "IDirect3DTexture2::Load",
+                                              platform::kTexture2LoadSlot),
 };
 
 const MethodRow& rowOf(Method method) {
@@ -154,6 +183,9 @@ bool interceptAll(std::span<const Wanted> wanted) {
   platform::installInterceptions(std::span(requests, count));
   bool settled = true;
   for (std::size_t i = 0; i < count; ++i) {
+    if (requests[i].status != platform::InterceptionStatus::ok) {
+      rowOf(methods[i]).giveBack(requests[i].handler);
+    }
     settled = settled && !platform::retryable(requests[i].status);
     logEvent("%s routine %p: %s", nameOf(methods[i]), requests[i].target,
              requests[i].status == platform::InterceptionStatus::ok
@@ -161,6 +193,10 @@ bool interceptAll(std::span<const Wanted> wanted) {
                  : platform::describe(requests[i].status));
   }
   return settled;
+}
+
+void forgetRoutines(const ImageRange& image) {
+  for (const MethodRow& row : kMethods) row.forget(image);
 }
 
 }  // namespace directdraw

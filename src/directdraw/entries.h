@@ -7,8 +7,9 @@
 
 namespace directdraw {
 
-// How many distinct routines of each method are intercepted at most: DirectDraw has 4
-// interface versions, surfaces 5; a routine past these is left alone.
+// How many distinct routines of each method are intercepted at once at most: DirectDraw has
+// 4 interface versions, surfaces 5; a routine past these is left alone. The entries of a
+// refused routine, and of an unloaded image's, serve others.
 constexpr int kRoutinesPerMethod = 8;
 
 enum class Method {
@@ -33,5 +34,9 @@ struct Wanted {
 // is. False when one was refused for a passing reason (threads that could not be held), so
 // that the caller tries again later.
 bool interceptAll(std::span<const Wanted> wanted);
+
+struct ImageRange;
+// Gives back the entries of the image's routines, once it is unloaded.
+void forgetRoutines(const ImageRange& image);
 
 }  // namespace directdraw

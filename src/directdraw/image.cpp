@@ -106,6 +106,14 @@ bool textAt(const std::uint8_t* base, std::uint32_t imageSize, std::uint32_t at,
 
 }  // namespace
 
+const void* rewrittenAt(const void* address) {
+  const auto* code = static_cast<const std::uint8_t*>(address);
+  if (code == nullptr || !readable(code, 6) || code[0] != 0xFF || code[1] != 0x25) return address;
+  const auto* cell = reinterpret_cast<const std::uint8_t*>(std::uintptr_t{read32(code + 2)});
+  if (!readable(cell, 4) || read32(cell) == 0) return address;
+  return reinterpret_cast<const void*>(std::uintptr_t{read32(cell)});
+}
+
 void* const* LoadedImage::importSlot(const char* dll, const char* routine) const {
   if (imageSize_ < 8 || importsAt_ == 0 || importsAt_ >= imageSize_ ||
       importsSize_ > imageSize_ - importsAt_) {

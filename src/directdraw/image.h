@@ -12,6 +12,23 @@ struct ImageSection {
   bool code;
 };
 
+// The bytes an image took in memory, also once it is gone: addresses only, never read.
+struct ImageRange {
+  const void* base;
+  std::size_t size;
+
+  bool holds(const void* address) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const auto from = reinterpret_cast<std::uintptr_t>(base);
+    return at >= from && at - from < size;
+  }
+};
+
+// Where the kit writes the jump for a routine asked for at address: where an indirect jump
+// there (FF 25 through a readable cell) leads, as the kit follows it, or address itself. What
+// is forgotten with an unloaded image is what lay in it. Read while that code is loaded.
+const void* rewrittenAt(const void* address);
+
 class LoadedImage {
  public:
   // Reads the headers at base; an image whose headers do not make sense has no sections.

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "directdraw/entries.h"
+#include "directdraw/image.h"
 #include "log/texlift_log.h"
 #include "platform/directdraw.h"
 #include "platform/threads.h"
@@ -44,6 +45,14 @@ class LearnedTables {
       known->learned = true;
     } else {
       *known = tables_[--count_];
+    }
+  }
+  // Tables of an image that is gone: the next image's, at the same place or not, is learned
+  // afresh.
+  void forget(const ImageRange& image) {
+    const platform::SpinGuard held(guard_);
+    for (int i = count_; i-- > 0;) {
+      if (image.holds(tables_[i].table)) tables_[i] = tables_[--count_];
     }
   }
 
@@ -143,5 +152,7 @@ void learnSurface(void* surface, SurfaceMethods methods) {
   });
   learned.doneLearning(tableOf(surface), interceptAll(std::span(wanted, count)));
 }
+
+void forgetTables(const ImageRange& image) { learned.forget(image); }
 
 }  // namespace directdraw

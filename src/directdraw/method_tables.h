@@ -31,4 +31,8 @@ void learnDirectDraw(void* object, bool isDirectDraw);
 enum class SurfaceMethods { all, besidesLocks };
 void learnSurface(void* surface, SurfaceMethods methods = SurfaceMethods::all);
 
+struct ImageRange;
+// Forgets the tables learned that lie in the image, once it is unloaded.
+void forgetTables(const ImageRange& image);
+
 }  // namespace directdraw

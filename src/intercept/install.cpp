@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -149,6 +150,14 @@ Interception find(const void* routine) {
   if (record == nullptr) return {};
   return {true, record->status, record->handler,
           record->status == Status::ok ? record->trampoline : nullptr};
+}
+
+Status forget(const void* begin, std::size_t size) {
+  const auto from = reinterpret_cast<std::uintptr_t>(begin);
+  if (size > UINTPTR_MAX - from) return Status::badRange;
+  const detail::Guard guard;
+  detail::forgetRecords(from, from + size);
+  return Status::ok;
 }
 
 }  // namespace intercept

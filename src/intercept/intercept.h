@@ -21,6 +21,7 @@ enum class Status {
   notWritable,  // the routine's code could not be made writable
   threadsNotHeld,  // the process's other threads could not all be held for the write
   taken,        // the routine is intercepted already, for another handler
+  badRange,     // the bytes to forget run past the end of the address space
 };
 
 // Whether a later install of the same routine tries again: the refusal came from the
@@ -59,5 +60,13 @@ struct Interception {
   void* trampoline = nullptr;  // null unless status is ok
 };
 Interception find(const void* routine);
+
+// Forgets every routine asked for whose code lies in the size bytes from begin, as when the
+// module that held it has been unloaded: the registry no longer answers for them, so an
+// install of an address there reads the code afresh, for any handler. A target there that
+// led to a routine elsewhere is forgotten as a target only; that routine stays
+// intercepted. Nothing is read or written there, and the trampolines stay. ok, or badRange
+// when the bytes would run past the end of the address space (nothing is forgotten).
+Status forget(const void* begin, std::size_t size);
 
 }  // namespace intercept

@@ -41,4 +41,22 @@ void addAlias(void* target, void* routine) {
   records[count++] = Record{target, routine, nullptr, nullptr, Status::ok, true};
 }
 
+void forgetRecords(std::uintptr_t begin, std::uintptr_t end) {
+  const auto inside = [&](const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    return at >= begin && at < end;
+  };
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    Record record = records[i];
+    if (inside(record.routine) || (record.alias && inside(record.target))) continue;
+    // The routine's jump is still in place; only the address that led to it is gone.
+    if (inside(record.target)) record.target = record.routine;
+    records[kept++] = record;
+  }
+  count = kept;
+}
+
+std::size_t recordCount() { return count; }
+
 }  // namespace intercept::detail

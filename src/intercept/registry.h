@@ -3,6 +3,7 @@
 // there led to, the handler, the trampoline and the last answer. Unguarded on its own: the
 // kit's guard is held around every use.
 #include <cstddef>
+#include <cstdint>
 
 #include "intercept/intercept.h"
 
@@ -26,5 +27,10 @@ bool reserveRecords(std::size_t more);
 // A new record; reserveRecords must have made room for it.
 Record& addRecord(void* target, void* routine, void* handler);
 void addAlias(void* target, void* routine);
+// Drops every record of a routine in [begin, end) and every alias that leads there or starts
+// there; a record whose target alone lies there keeps its routine.
+void forgetRecords(std::uintptr_t begin, std::uintptr_t end);
+// How many records are held, aliases among them.
+std::size_t recordCount();
 
 }  // namespace intercept::detail

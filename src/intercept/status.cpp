@@ -22,6 +22,7 @@ const char* describe(Status status) {
     case Status::notWritable: return "the code cannot be made writable";
     case Status::threadsNotHeld: return "the other threads could not be held";
     case Status::taken: return "the routine is intercepted already, for another handler";
+    case Status::badRange: return "the bytes to forget run past the end of the address space";
   }
   return "unknown status";
 }

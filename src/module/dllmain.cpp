@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "module/ddraw_reload.h"
 #include "module/interception_table.h"
 #include "platform/loader.h"
 
@@ -9,7 +10,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (!platform::firstTexliftInProcess()) return TRUE;  // another texlift does the work
     // The module never loads ddraw.dll itself. A drop-in ddraw.dll hands over the real one
     // through texliftInstallOn instead.
-    installInterceptionsOnce(platform::loadedModule("ddraw.dll"));
+    if (installInterceptionsOnce(platform::loadedModule("ddraw.dll"))) watchDirectDrawReloads();
     // DirectDraw may jump into the module from now on: no FreeLibrary may unload it.
     platform::pinModule(reinterpret_cast<const void*>(&DllMain));
   }
@@ -20,5 +21,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 // lock, with the real DirectDraw it has loaded; true when this call installed the module.
 extern "C" __declspec(dllexport) BOOL texliftInstallOn(void* ddraw) {
   if (!platform::firstTexliftInProcess()) return FALSE;
-  return installInterceptionsOnce(ddraw) ? TRUE : FALSE;
+  if (!installInterceptionsOnce(ddraw)) return FALSE;
+  watchDirectDrawReloads();
+  return TRUE;
 }

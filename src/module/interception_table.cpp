@@ -3,6 +3,7 @@
 #include "directdraw/build_check.h"
 #include "directdraw/creation.h"
 #include "directdraw/method_tables.h"
+#include "directdraw/unloaded_image.h"
 #include "log/texlift_log.h"
 #include "platform/interception.h"
 #include "platform/loader.h"
@@ -70,6 +71,7 @@ bool isDropIn(void* ddraw) { return platform::exportedRoutine(ddraw, "texliftDro
 namespace {
 enum : int { kNotInstalled, kInstalling, kInstalled };
 int installation = kNotInstalled;
+void* installedOn = nullptr;  // set before installation is kInstalled
 }  // namespace
 
 bool installInterceptionsOnce(void* ddraw) {
@@ -89,6 +91,25 @@ bool installInterceptionsOnce(void* ddraw) {
     return false;
   }
   installInterceptionsOn(ddraw);
+  __atomic_store_n(&installedOn, ddraw, __ATOMIC_RELAXED);
   __atomic_store_n(&installation, kInstalled, __ATOMIC_RELEASE);
   return true;
+}
+
+void* installedImage() {
+  return __atomic_load_n(&installation, __ATOMIC_ACQUIRE) == kInstalled
+             ? __atomic_load_n(&installedOn, __ATOMIC_RELAXED)
+             : nullptr;
+}
+
+platform::InterceptionStatus forgetInstallation(const directdraw::ImageRange& image) {
+  const platform::InterceptionStatus status = directdraw::forgetImage(image);
+  // The rows are only ever installed on the image the process was installed on.
+  for (const InterceptionPoint& point : kInterceptionTable) {
+    __atomic_store_n(point.slot, nullptr, __ATOMIC_RELEASE);
+  }
+  learnSurfaceMethods = nullptr;
+  __atomic_store_n(&installedOn, nullptr, __ATOMIC_RELAXED);
+  __atomic_store_n(&installation, kNotInstalled, __ATOMIC_RELEASE);
+  return status;
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "directdraw/image.h"
+#include "platform/interception.h"
+
 // One routine of the ddraw.dll build the module is made for, and what runs in its place.
 struct InterceptionPoint {
   std::uint32_t offset;  // from the base of the loaded ddraw.dll to its first instruction
@@ -28,3 +31,10 @@ bool isDropIn(void* ddraw);
 // the interceptions; true when this call installed them. Several threads may ask at once:
 // none returns before the installation is complete.
 bool installInterceptionsOnce(void* ddraw);
+
+// The ddraw.dll the interceptions were installed on, or null.
+void* installedImage();
+
+// Once the game has unloaded that ddraw.dll: everything the module knew of it is forgotten,
+// and installInterceptionsOnce installs on the next one as on the first. The kit's answer.
+platform::InterceptionStatus forgetInstallation(const directdraw::ImageRange& image);

@@ -29,6 +29,10 @@ void installInterceptions(std::span<InterceptionRequest> requests);
 // last answer and, when intercepted, its handler and trampoline.
 Interception interceptionOf(const void* routine);
 
+// The kit's forget: every routine in the size bytes from begin, of a module unloaded, is
+// read afresh when it is asked for again.
+InterceptionStatus forgetInterceptions(const void* begin, std::size_t size);
+
 // How many of the size bytes from address on can be read, counted from address.
 std::size_t readableBytes(const void* address, std::size_t size);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 namespace platform {
 
 // The base of a module already loaded in the process, or null; never loads one.
@@ -19,5 +21,21 @@ void disableThreadNotifications(void* instance);
 
 // Keeps the module that holds address loaded until the process ends, whoever frees it.
 void pinModule(const void* address);
+
+// A module the system has just loaded, not yet started, or is unloading.
+struct ModuleEvent {
+  bool loaded;       // false: unloaded
+  void* base;
+  std::size_t size;  // the bytes of the image in memory
+  const char* name;  // its file name without the folder, in lower case; '?' for any letter
+                     // not ASCII
+};
+
+// Has notify called for every module loaded or unloaded from now on, where the system tells
+// it (Windows Vista and later, and Wine); false where it does not (Windows XP) or refuses.
+// notify runs on the thread that loads or frees the module, under the loader lock, as
+// DllMain does: it may patch code, but must not load a module or wait for another thread.
+// At most once a process; nothing stops the notifications.
+bool watchModules(void (*notify)(const ModuleEvent& event));
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // cannot patch 32-bit code.
 
 #include "platform/com.h"
+#include "platform/loader.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -16,6 +17,11 @@ struct Export {
 // loadedModule(name) gives base while the name matches, and exportedRoutine finds the
 // exports listed; null clears it.
 void setLoadedModule(const char* name, void* base, const Export* exports = nullptr);
+
+// Whether watchModules takes a watcher (true, the default) or answers as Windows XP does.
+void watchModulesAnswers(bool answer);
+// Tells the watcher watchModules took of the event, as the system would; false without one.
+bool tellModule(const ModuleEvent& event);
 
 // What mainModule gives: null until set.
 void setMainModule(void* base);

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -62,6 +63,19 @@ Interception interceptionOf(const void* routine) {
     if (targets[i] == routine) return answers[i];
   }
   return {};
+}
+
+InterceptionStatus forgetInterceptions(const void* begin, std::size_t size) {
+  const auto from = reinterpret_cast<std::uintptr_t>(begin);
+  if (size > UINTPTR_MAX - from) return InterceptionStatus::badRange;
+  const std::lock_guard<std::mutex> held(guard);
+  for (std::size_t i = targets.size(); i-- > 0;) {
+    const auto at = reinterpret_cast<std::uintptr_t>(targets[i]);
+    if (at < from || at - from >= size) continue;
+    targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(i));
+    answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return InterceptionStatus::ok;
 }
 
 // The host's test images are plain memory.

@@ -12,6 +12,8 @@ void* moduleBase = nullptr;
 int notificationCalls = 0;
 void* notificationInstance = nullptr;
 const host::Export* exports = nullptr;
+void (*watcher)(const ModuleEvent& event) = nullptr;
+bool watching = true;
 
 }  // namespace
 
@@ -38,6 +40,12 @@ void disableThreadNotifications(void* instance) {
 
 void pinModule(const void*) {}
 
+bool watchModules(void (*notify)(const ModuleEvent& event)) {
+  if (!watching) return false;
+  watcher = notify;
+  return true;
+}
+
 namespace host {
 
 namespace {
@@ -51,6 +59,14 @@ void setLoadedModule(const char* name, void* base, const Export* moduleExports) 
   moduleName = name != nullptr ? name : "";
   moduleBase = base;
   exports = moduleExports;
+}
+
+void watchModulesAnswers(bool answer) { watching = answer; }
+
+bool tellModule(const ModuleEvent& event) {
+  if (watcher == nullptr) return false;
+  watcher(event);
+  return true;
 }
 
 int threadNotificationCalls() { return notificationCalls; }

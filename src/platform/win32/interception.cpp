@@ -17,6 +17,10 @@ void installInterceptions(std::span<InterceptionRequest> requests) {
 
 Interception interceptionOf(const void* routine) { return intercept::find(routine); }
 
+InterceptionStatus forgetInterceptions(const void* begin, std::size_t size) {
+  return intercept::forget(begin, size);
+}
+
 std::size_t readableBytes(const void* address, std::size_t size) {
   return intercept::detail::readableBytes(address, size);
 }
