@@ -4,19 +4,25 @@
 namespace platform {
 namespace {
 host::InterfaceAnswer answer = nullptr;
+host::InterfaceRelease giveBack = nullptr;
 }
 
 void* queryInterface(void* object, Interface version) {
   return answer != nullptr ? answer(object, version) : nullptr;
 }
 
-void release(void*) {}
+void release(void* object) {
+  if (giveBack != nullptr) giveBack(object);
+}
 
 // The host has no COM classes.
 bool makesDirectDraw(const void*) { return false; }
 
 namespace host {
-void answerInterfaces(InterfaceAnswer newAnswer) { answer = newAnswer; }
+void answerInterfaces(InterfaceAnswer newAnswer, InterfaceRelease newRelease) {
+  answer = newAnswer;
+  giveBack = newRelease;
+}
 }  // namespace host
 
 }  // namespace platform
