@@ -112,9 +112,8 @@ HRESULT handleSetColorKey(SetColorKeyMethod original, IDirectDrawSurface* surfac
 HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexcept {
   const HRESULT result = original(surface);
   if (!SUCCEEDED(result)) return result;
-  // DirectDraw's memory of the surface went; the game's picture did not.
-  if (const FoundView found = textureState().views.find(surface)) {
-    if (found.view->top == nullptr && found.view->open.load() == 0) remakeTexture(*found.view);
-  }
+  // DirectDraw's memory of the surface went; the game's picture did not. A lock of the
+  // game's still open makes the texture when it closes, read-only or not.
+  if (const FoundView found = textureState().views.find(surface)) viewDrawn(*found.view);
   return result;
 }
