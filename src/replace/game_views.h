@@ -42,6 +42,10 @@ struct GameView {
   // have changed the picture since the larger surface was last made.
   std::atomic<int> open{0};
   std::atomic<bool> drawn{false};
+  // The key of the picture the larger surface was last made from, with kMadeFrom set; 0
+  // while nothing is made. A picture unchanged since needs nothing made again.
+  static constexpr std::uint64_t kMadeFrom = std::uint64_t{1} << 32;
+  std::atomic<std::uint64_t> madeFrom{0};
   // Calls of the module's own that work on the surfaces now; the game's Release waits for
   // them, so that no pixels are freed under the work.
   std::atomic<int> working{0};

@@ -114,6 +114,9 @@ HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexc
   if (!SUCCEEDED(result)) return result;
   // DirectDraw's memory of the surface went; the game's picture did not. A lock of the
   // game's still open makes the texture when it closes, read-only or not.
-  if (const FoundView found = textureState().views.find(surface)) viewDrawn(*found.view);
+  if (const FoundView found = textureState().views.find(surface)) {
+    found.view->madeFrom.store(0);
+    viewDrawn(*found.view);
+  }
   return result;
 }
