@@ -102,13 +102,17 @@ DoubleSurface::DoubleSurface(SurfaceShape shape, int madeAs) : shape_(shape), ma
   byteSize_ = static_cast<std::size_t>(shape_.pitch) * shape_.height;
   deviceContext_ = std::make_unique<DeviceContext>();
 #if defined(_WIN32)
-  if (shape_.pitch == packed && (shape_.bitsPerPixel == 16 || shape_.bitsPerPixel == 32)) {
+  // A DIB section's rows are as long as its width: a wider pitch is a wider section, of
+  // which the surface is the left part.
+  const LONG pixelBytes = static_cast<LONG>(shape_.bitsPerPixel / 8);
+  if ((shape_.bitsPerPixel == 16 || shape_.bitsPerPixel == 32) && shape_.pitch % 4 == 0 &&
+      shape_.pitch >= packed) {
     struct {
       BITMAPINFOHEADER header;
       DWORD masks[3];
     } info{};
     info.header.biSize = sizeof info.header;
-    info.header.biWidth = static_cast<LONG>(shape_.width);
+    info.header.biWidth = shape_.pitch / pixelBytes;
     info.header.biHeight = -static_cast<LONG>(shape_.height);  // top row first, as a lock
     info.header.biPlanes = 1;
     info.header.biBitCount = static_cast<WORD>(shape_.bitsPerPixel);
