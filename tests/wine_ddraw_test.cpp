@@ -1,6 +1,6 @@
 // The handlers on Wine's own DirectDraw: installed with the kit on the real CreateSurface,
 // Lock and Unlock, found through their method tables, and given real system-memory
-// surfaces.
+// surfaces, with the game's view of each beside it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <ddraw.h>
@@ -70,36 +70,35 @@ class WineDirectDraw : public ::testing::Test {
               Status::ok) << "IDirectDrawSurface::Unlock";
   }
 
-  // The road of one texture: what the surface holds after the unlock.
+  // The road of one texture: the game draws its 256x256 surface, and what Direct3D draws,
+  // the larger surface read through DirectDraw's own Lock, is returned.
   Pixels road(int picture) {
     DDSURFACEDESC request = textureRequest(256);
     IDirectDrawSurface* surface = nullptr;
     EXPECT_EQ(directDraw_->CreateSurface(&request, &surface, nullptr), DD_OK);
     if (surface == nullptr) return {};
-    EXPECT_EQ(request.dwWidth, 1024u) << "the game's surface is made at the texture size";
+    EXPECT_EQ(request.dwWidth, 256u) << "the game's description is its own";
     DDSURFACEDESC locked{};
     locked.dwSize = sizeof locked;
     EXPECT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
-    EXPECT_EQ(locked.dwWidth, 1024u);
-    EXPECT_EQ(locked.dwHeight, 1024u);
-    EXPECT_EQ(locked.lPitch, 2048) << "the texture's rows must be 2,048 bytes apart";
-    EXPECT_EQ(textureState().lockRegistry.size(), 1u) << "the whole-texture lock is recorded";
-    Pixels drawn = surfaceWithPicture(picture);
-    std::memcpy(locked.lpSurface, drawn.data(), drawn.size());
+    EXPECT_EQ(locked.dwWidth, 256u) << "the game sees its own surface";
+    EXPECT_EQ(locked.dwHeight, 256u);
+    if (locked.lpSurface != nullptr) drawPicture(picture, locked.lpSurface, locked.lPitch);
     EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
-    EXPECT_EQ(textureState().lockRegistry.size(), 0u);
 
-    // Read back through a second lock, as the game's next frame would see the texture.
     Pixels shown;
     locked = DDSURFACEDESC{};
     locked.dwSize = sizeof locked;
-    if (surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
+    if (lockTrampoline(surface, nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK) {
+      EXPECT_EQ(locked.dwWidth, 1024u);
       const auto* pixels = static_cast<const unsigned char*>(locked.lpSurface);
-      shown.assign(pixels, pixels + drawn.size());
-      textureState().lockRegistry.clear();  // the read-back is not the game's lock
-      surface->Unlock(nullptr);
+      for (int y = 0; y < 1024; ++y) {
+        shown.insert(shown.end(), pixels + y * locked.lPitch, pixels + y * locked.lPitch + 2048);
+      }
+      unlockTrampoline(surface, nullptr);
     }
     surface->Release();
+    EXPECT_EQ(textureState().views.size(), 0u) << "DirectDraw told the module of its end";
     return shown;
   }
 
@@ -114,7 +113,8 @@ TEST_F(WineDirectDraw, TexturesAreReplacedKeptAndStretched) {
               " = missing.bmp\n");
   folder_.write("textures/brick.bmp", textureFileBytes(replacement));
   EXPECT_TRUE(road(0) == replacement) << "the catalogued bitmap replaces the picture";
-  EXPECT_TRUE(road(1) == surfaceWithPicture(1)) << "a missing bitmap leaves the pixels alone";
+  EXPECT_TRUE(road(1) == surfaceWithPicture(1))
+      << "a missing bitmap leaves the picture in the corner of a fresh surface";
   EXPECT_TRUE(road(2) == stretchedCorner(surfaceWithPicture(2)))
       << "an uncatalogued picture is stretched over the whole surface";
 }
