@@ -193,7 +193,7 @@ std::vector<unsigned char> DoubleSurface::snapshot() const {
 
 HRESULT DoubleSurface::query(int version, void** out) {
   if (out == nullptr) return DDERR_INVALIDPARAMS;
-  if (version < 0 || version >= kVersions) {
+  if (version < 0 || version >= kVersions || (answers & (1u << version)) == 0) {
     *out = nullptr;
     return kNoInterface;
   }
@@ -228,6 +228,7 @@ void DoubleSurface::destroy() {
     level->releasePrivateData();
   }
   if (ownedByRecord) discardMade(this);
+  if (directDrawRecord().afterDestroyed) directDrawRecord().afterDestroyed();
 }
 
 void DoubleSurface::releasePrivateData() {
@@ -266,6 +267,7 @@ HRESULT DoubleSurface::lockPixels(RECT* rectangle, DDSURFACEDESC* description, D
 }
 
 HRESULT DoubleSurface::unlockPixels() {
+  if (beforeUnlock) beforeUnlock();
   ++unlockCalls;
   if (!locked_.exchange(false)) return kNotLocked;
   return unlockResult;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/directdraw.h"
+#include "replace/handlers.h"
 
 namespace testing_support {
 
@@ -143,9 +144,13 @@ class DoubleSurface {
   bool lost = false;  // IsLost, Lock, GetDC and blits answer DDERR_SURFACELOST until Restore
   HRESULT unlockResult = DD_OK;  // after an unlock that succeeded
   bool keepsPrivateData = true;  // off: SetPrivateData is refused, as by another DirectDraw
-  // Run as a Lock or a Release begins, before anything is checked: a test may hold the
-  // thread there.
+  // The versions QueryInterface answers, a bit each (1 << kSurface1 ...); an older DirectDraw
+  // has no surface 4 or 7.
+  unsigned answers = (1u << kVersions) - 1;
+  // Run as a Lock, an Unlock or a Release begins, before anything is checked: a test may
+  // hold the thread there.
   std::function<void(DWORD flags)> beforeLock;
+  std::function<void()> beforeUnlock;
   std::function<void()> beforeRelease;
 
   // What was called.
@@ -258,12 +263,22 @@ struct DirectDrawRecord {
   // The intercepted methods lead into the handlers, as the game's calls do.
   bool intercepted = true;
   // What the surfaces CreateSurface makes are like: SetPrivateData kept or refused, the
-  // format of those that name none, the version a DDSURFACEDESC2 makes.
+  // versions QueryInterface answers, the format of those that name none, the version a
+  // DDSURFACEDESC2 makes.
   bool surfacesKeepPrivateData = true;
+  unsigned surfacesAnswer = (1u << kVersions) - 1;
   DWORD displayBits = 16;
   int madeAsFromDescription2 = kSurface7;
-  // Runs with each surface CreateSurface made, before the caller has it.
+  // Runs with each surface CreateSurface made, before the caller has it, and as each is
+  // destroyed, once its memory is given back (or kept for the next, below).
   std::function<void(DoubleSurface&)> afterMade;
+  std::function<void()> afterDestroyed;
+  // A destroyed surface's interface pointers are handed out again by the next CreateSurface,
+  // as DirectDraw's memory is used again.
+  bool reuseAddresses = false;
+  // Each creation passes once through this routine first, as one interface version's
+  // CreateSurface may call another's (which the module has intercepted); null: none.
+  CreateSurfaceMethod through = nullptr;
   // Each surface CreateSurface made, in order; null once it is destroyed.
   std::vector<DoubleSurface*> made;
   // Surfaces destroyed while a lock of theirs was open.

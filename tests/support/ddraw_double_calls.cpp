@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ddraw_double.h"
 #include "platform/com.h"
@@ -31,6 +32,12 @@ std::vector<std::unique_ptr<DoubleSurface>>& madeSurfaces() {
   static std::vector<std::unique_ptr<DoubleSurface>> surfaces;
   return surfaces;
 }
+// Destroyed ones whose memory the next creation takes again.
+std::vector<std::unique_ptr<DoubleSurface>>& destroyedSurfaces() {
+  static std::vector<std::unique_ptr<DoubleSurface>> surfaces;
+  return surfaces;
+}
+int creationDepth = 0;
 
 DoubleSurface& ownerOf(IDirectDrawSurface* surface) {
   DoubleSurface* owner = reinterpret_cast<SurfaceObject*>(surface)->owner;
@@ -345,11 +352,20 @@ void discardMade(DoubleSurface* surface) {
     for (DoubleSurface*& listed : record.made) {
       if (listed == surface) listed = nullptr;
     }
+    if (record.reuseAddresses && discarded != nullptr) {
+      destroyedSurfaces().push_back(std::move(discarded));
+    }
   }
 }
 
 HRESULT TEXLIFT_METHOD doubleCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* description,
                                            IDirectDrawSurface** surface, IUnknown* outer) {
+  if (record.through != nullptr && creationDepth == 0) {
+    ++creationDepth;
+    const HRESULT passed = record.through(directDraw, description, surface, outer);
+    --creationDepth;
+    return passed;
+  }
   HRESULT result = record.createResult;
   if (description == nullptr || surface == nullptr ||
       (description->dwSize != sizeof(DDSURFACEDESC) && description->dwSize != 124)) {
@@ -373,11 +389,27 @@ HRESULT TEXLIFT_METHOD doubleCreateSurface(IDirectDraw* directDraw, DDSURFACEDES
     return result;
   }
   const int madeAs = description->dwSize == 124 ? record.madeAsFromDescription2 : kSurface1;
-  auto made = std::make_unique<DoubleSurface>(shapeAskedFor(*description), madeAs);
+  std::unique_ptr<DoubleSurface> made;
+  {
+    const platform::SpinGuard held(madeGuard);
+    if (record.reuseAddresses && !destroyedSurfaces().empty()) {
+      made = std::move(destroyedSurfaces().back());
+      destroyedSurfaces().pop_back();
+    }
+  }
+  if (made != nullptr) {
+    DoubleSurface* storage = made.release();
+    storage->~DoubleSurface();
+    made.reset(new (storage) DoubleSurface(shapeAskedFor(*description), madeAs));
+  } else {
+    made = std::make_unique<DoubleSurface>(shapeAskedFor(*description), madeAs);
+  }
   made->ownedByRecord = true;
   made->keepsPrivateData = record.surfacesKeepPrivateData;
+  made->answers = record.surfacesAnswer;
   for (std::size_t i = 0; i < made->levelCount(); ++i) {
     made->level(i).keepsPrivateData = record.surfacesKeepPrivateData;
+    made->level(i).answers = record.surfacesAnswer;
   }
   if ((description->dwFlags & DDSD_CKSRCBLT) != 0) {
     made->setColorKey(kKeySourceBlt, &description->ddckCKSrcBlt);
@@ -398,11 +430,14 @@ ULONG TEXLIFT_METHOD doubleRelease(IDirectDrawSurface* surface) { return release
 
 DirectDrawRecord& recordDirectDraw() {
   std::vector<std::unique_ptr<DoubleSurface>> left;
+  std::vector<std::unique_ptr<DoubleSurface>> destroyed;
   {
     const platform::SpinGuard held(madeGuard);
     left.swap(madeSurfaces());
+    destroyed.swap(destroyedSurfaces());
   }
   left.clear();
+  destroyed.clear();
   record.creates.clear();
   record.locks.clear();
   record.unlocks.clear();
@@ -411,10 +446,14 @@ DirectDrawRecord& recordDirectDraw() {
   record.createResultAt1024 = DD_OK;
   record.createAnswer = nullptr;
   record.afterMade = nullptr;
+  record.afterDestroyed = nullptr;
+  record.reuseAddresses = false;
+  record.through = nullptr;
   record.unlockResult = DD_OK;
   record.keepCalls = true;
   record.intercepted = true;
   record.surfacesKeepPrivateData = true;
+  record.surfacesAnswer = (1u << kVersions) - 1;
   record.displayBits = 16;
   record.madeAsFromDescription2 = kSurface7;
   record.destroyedLocked.store(0);
