@@ -7,6 +7,7 @@
 #include "handler_game.h"
 #include "replace/texture_state.h"
 #include "test_texture_state.h"
+#include "threads.h"
 
 namespace {
 
@@ -152,6 +153,35 @@ TEST_P(Releases, ALevelsPointerReleasedTo0KeepsTheChain) {
   EXPECT_EQ(release(made), 0u);
   EXPECT_EQ(textureState().views.size(), 0u);
   EXPECT_EQ(surfacesAlive(), 0u) << "every level's view went back";
+}
+
+// Without private data the module learns of a surface's end from its last Release, once
+// DirectDraw has destroyed it; meanwhile another thread may have been given the same
+// pointers for a new surface, which stays known as that surface.
+TEST_F(HandlerGame, APointerHandedOutAgainBeforeTheLastReleaseReturnsStaysTheNewSurfaces) {
+  record_->surfacesKeepPrivateData = false;
+  record_->reuseAddresses = true;
+  startModule("");
+  IDirectDrawSurface* first = createTexture(kFormat565);
+  ASSERT_NE(first, nullptr);
+  DoubleSurface* const firstView = viewOf(first);
+  IDirectDrawSurface* second = nullptr;
+  bool handedOut = false;
+  record_->afterDestroyed = [&] {
+    if (handedOut) return;
+    handedOut = true;
+    runThreads(1, [&](int) { second = createTexture(kFormat565); });
+  };
+  EXPECT_EQ(release(first), 0u);
+  ASSERT_EQ(second, first) << "the double gave the new surface the old one's pointers";
+  ASSERT_NE(viewOf(second), nullptr) << "the new surface is still known";
+  EXPECT_NE(viewOf(second), firstView);
+  const GamePicture picture = gamePicture(256, kFormat565, 3);
+  draw(second, picture);
+  EXPECT_TRUE(packedRows(real(second)) == stretchedTexture(picture));
+  EXPECT_EQ(release(second), 0u);
+  EXPECT_EQ(textureState().views.size(), 0u);
+  EXPECT_EQ(surfacesAlive(), 0u) << "both surfaces' views went back";
 }
 
 // DirectDraw may destroy a surface after the module is gone, as the process ends.

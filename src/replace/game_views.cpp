@@ -53,18 +53,13 @@ void GameViews::forgetPointers(const GameView* view) {
   }
 }
 
-void GameViews::forget(const GameView* view) noexcept {
+void GameViews::forget(const std::shared_ptr<GameView>& view) noexcept {
   const platform::SpinGuard held(guard_);
-  // A pointer handed out again since belongs to the surface made since, and stays.
-  std::shared_ptr<GameView> kept;
-  for (int v = 0; v < kPointerSlots && kept == nullptr; ++v) {
-    const auto found = pointers_.find(view->real[v]);
-    if (found != pointers_.end() && found->second.view.get() == view) kept = found->second.view;
-  }
-  if (kept == nullptr) return;
+  // A pointer handed out again since belongs to the surface made since, and stays; the
+  // views of this one go back all the same.
   for (int v = 0; v < kPointerSlots; ++v) {
     const auto found = pointers_.find(view->real[v]);
-    if (found != pointers_.end() && found->second.view.get() == view) pointers_.erase(found);
+    if (found != pointers_.end() && found->second.view == view) pointers_.erase(found);
   }
   for (const auto& level : view->levels) {
     for (int v = 0; v < kPointerSlots; ++v) {
@@ -73,7 +68,7 @@ void GameViews::forget(const GameView* view) noexcept {
     }
   }
   try {
-    forgotten_.push_back(std::move(kept));
+    forgotten_.push_back(view);
     anyForgotten_.store(true, std::memory_order_release);
   } catch (const std::bad_alloc&) {
     // Its views stay made: memory, not the game's data, is what is lost.
@@ -149,7 +144,7 @@ ULONG TEXLIFT_METHOD noticeAddRef(DestructionNotice* self) {
 ULONG TEXLIFT_METHOD noticeRelease(DestructionNotice* self) {
   const long left = --self->references;
   if (left == 0) {
-    if (liveViews.load() == self->views) self->views->forget(self->view.get());
+    if (liveViews.load() == self->views) self->views->forget(self->view);
     delete self;
   }
   return static_cast<ULONG>(left);

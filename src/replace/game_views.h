@@ -73,7 +73,7 @@ class GameViews {
   bool add(const std::shared_ptr<GameView>& view) noexcept;
   // The surface is destroyed: its pointers and its levels' now stand for nothing, and its
   // views are given back by the next releaseForgotten once no call works on them.
-  void forget(const GameView* view) noexcept;
+  void forget(const std::shared_ptr<GameView>& view) noexcept;
   // Gives the views of destroyed surfaces back to DirectDraw; called from the module's own
   // handlers, outside DirectDraw's destruction of a surface.
   void releaseForgotten() noexcept;
