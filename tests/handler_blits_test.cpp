@@ -6,6 +6,7 @@
 
 #include "case_name.h"
 #include "handler_game.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -138,6 +139,11 @@ const BlitCase kBlitsInto[] = {
        return platform::surfaceBlt(s.target, &to, s.sheet.surface(), nullptr, kBltWait, nullptr);
      },
      kInvalidRect, unchanged},
+    {"bltfast_beyond_the_games_size",
+     [](Surfaces& s) {
+       return platform::surfaceBltFast(s.target, 200, 0, s.sheet.surface(), nullptr, 0);
+     },
+     kInvalidRect, unchanged},
     {"into_a_lost_surface",
      [](Surfaces& s) {
        doubleOf(s.target)->lost = true;
@@ -163,16 +169,18 @@ TEST_P(BlitInto, LandsInTheViewAtTheGamesSizeAndMakesTheTexture) {
   fill(small, cc);
   Surfaces surfaces{target, sheet, small};
   const int realLocks = real(target).lockCalls;
+  const int viewLocks = viewOf(target)->lockCalls;
 
   EXPECT_EQ(c.blit(surfaces), c.result) << "the game gets DirectDraw's answer";
   EXPECT_EQ(real(target).bltCalls, 0) << "nothing is blitted into the larger surface";
+  if (!SUCCEEDED(c.result)) {
+    EXPECT_EQ(viewOf(target)->lockCalls, viewLocks) << "a refused blit makes nothing";
+    EXPECT_EQ(real(target).lockCalls, realLocks);
+  }
   real(target).lost = false;
   const GamePicture expected = c.expected(a, b, cc);
   EXPECT_TRUE(readBack(target, 256, kBytes) == expected.pixels);
   EXPECT_TRUE(packedRows(real(target)) == stretchedTexture(expected));
-  if (!SUCCEEDED(c.result)) {
-    EXPECT_EQ(real(target).lockCalls, realLocks) << "a refused blit makes nothing";
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, BlitInto, ::testing::ValuesIn(kBlitsInto), CaseName());
@@ -210,6 +218,33 @@ TEST_F(HandlerGame, BlitsFromAnEnlargedSurfaceTakeTheGamesPicture) {
     }
   }
   EXPECT_EQ(real(sheet).bltCalls, 0);
+}
+
+// A blit while the game draws through a device context: the texture is made once the
+// device context is back, from all the game drew.
+TEST_F(HandlerGame, ABlitWhileADeviceContextIsOpenMakesTheTextureWhenItCloses) {
+  startModule("");
+  IDirectDrawSurface* target = createTexture(kFormat565);
+  ASSERT_NE(target, nullptr);
+  const GamePicture a = pictureA();
+  const GamePicture b = pictureB();
+  DoubleSurface sheet({256, 256, 16, 0, kFormat565.red, kFormat565.green, kFormat565.blue});
+  fill(sheet, b);
+  HDC dc = nullptr;
+  ASSERT_EQ(platform::surfaceGetDC(target, &dc), DD_OK);
+  ASSERT_EQ(platform::surfaceBltFast(target, 0, 0, sheet.surface(), nullptr, 0), DD_OK);
+  EXPECT_EQ(real(target).lockCalls, 0) << "not while the game draws";
+  DoubleSurface bitmap({256, 256, 16, 0, kFormat565.red, kFormat565.green, kFormat565.blue});
+  fill(bitmap, a);
+  HDC from = nullptr;
+  ASSERT_EQ(bitmap.getDC(&from), DD_OK);
+  EXPECT_TRUE(platform::stretchBlt(dc, 0, 0, 256, 128, from, 0, 0, 256, 128, SRCCOPY));
+  bitmap.releaseDC(from);
+  ASSERT_EQ(platform::surfaceReleaseDC(target, dc), DD_OK);
+  GamePicture expected = b;
+  std::memcpy(expected.pixels.data(), a.pixels.data(), 256 * 128 * kBytes);
+  EXPECT_TRUE(readBack(target, 256, kBytes) == expected.pixels);
+  EXPECT_TRUE(packedRows(real(target)) == stretchedTexture(expected));
 }
 
 TEST_F(HandlerGame, ABlitBetweenTwoEnlargedSurfacesGoesFromViewToView) {

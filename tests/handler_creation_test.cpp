@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "allocation_failure.h"
 #include "case_name.h"
@@ -81,6 +82,7 @@ const CreationCase kCreations[] = {
     {"palettized_2", withPixels<DDPF_PALETTEINDEXED2 | DDPF_RGB, 2>, false},
     {"palettized_1", withPixels<DDPF_PALETTEINDEXED1 | DDPF_RGB, 1>, false},
     {"palettized_to_8", withPixels<DDPF_PALETTEINDEXEDTO8 | DDPF_RGB, 8>, false},
+    {"palettized_8_without_rgb", withPixels<DDPF_PALETTEINDEXED8, 8>, false},
     {"rgb_of_8_bits", withPixels<DDPF_RGB, 8>, false},
     {"side_128", sized<128, 128>, false},
     {"256_by_512", sized<256, 512>, false},
@@ -88,6 +90,21 @@ const CreationCase kCreations[] = {
     {"side_1024", sized<1024, 1024>, false},
     {"description_of_no_version",
      [](DDSURFACEDESC& d) { d.dwSize = sizeof(DDSURFACEDESC) - 4; }, false, DDERR_INVALIDPARAMS},
+    {"description_larger_than_any_version",
+     [](DDSURFACEDESC& d) { d.dwSize = 200; }, false, DDERR_INVALIDPARAMS},
+    // Fields whose flag is absent say nothing.
+    {"caps_without_their_flag",
+     [](DDSURFACEDESC& d) {
+       d.dwFlags &= ~DWORD{DDSD_CAPS};
+       d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+     },
+     true},
+    {"format_without_its_flag",
+     [](DDSURFACEDESC& d) {
+       withPixels<DDPF_PALETTEINDEXED8, 8>(d);
+       d.dwFlags &= ~DWORD{DDSD_PIXELFORMAT};
+     },
+     true},
 };
 
 class Creation : public HandlerGame, public ::testing::WithParamInterface<CreationCase> {};
@@ -111,6 +128,10 @@ TEST_P(Creation, TheGameSeesItsOwnSurfaceAndItsDescriptionStaysAsItWrote) {
   EXPECT_EQ(first.directDraw, kDirectDraw);
   EXPECT_EQ(first.outer, kOuter);
   EXPECT_EQ(first.surface, &made) << "the game's own out pointer";
+  if (!c.enlarged) {
+    EXPECT_EQ(record_->creates.size(), 1u);
+    EXPECT_EQ(first.description, description) << "the game's own description goes on";
+  }
   if (!SUCCEEDED(c.result)) return;
   ASSERT_NE(made, nullptr);
 
@@ -120,8 +141,6 @@ TEST_P(Creation, TheGameSeesItsOwnSurfaceAndItsDescriptionStaysAsItWrote) {
   EXPECT_EQ(seen.dwWidth, width) << "GetSurfaceDesc tells the game its own size";
   EXPECT_EQ(seen.dwHeight, height);
   if (!c.enlarged) {
-    EXPECT_EQ(record_->creates.size(), 1u);
-    EXPECT_EQ(first.description, description) << "the game's own description goes on";
     EXPECT_EQ(real(made).shape().width, width);
     EXPECT_EQ(textureState().views.size(), 0u);
     return;
@@ -231,6 +250,85 @@ const ViewFailureCase kViewFailures[] = {{"directdraw_refuses_the_view", 0},
                                          {"no_memory_for_the_view", 1},
                                          {"no_memory_to_know_its_pointers", 2}};
 INSTANTIATE_TEST_SUITE_P(Handlers, WithoutView, ::testing::ValuesIn(kViewFailures), CaseName());
+
+// An older DirectDraw has no surface 4 or 7: every version it has is the one surface, and
+// without private data to tell of the surface's end, its last Release does.
+struct VersionsCase {
+  const char* name;
+  unsigned answers;
+  bool told;  // DirectDraw tells the module of the surface's destruction
+};
+TEXLIFT_PRINTS_AS_NAME(VersionsCase)
+
+class Versions : public HandlerGame, public ::testing::WithParamInterface<VersionsCase> {};
+
+TEST_P(Versions, EveryVersionTheSurfaceHasIsTheGamesView) {
+  const VersionsCase& c = GetParam();
+  record_->surfacesAnswer = c.answers;
+  startModule("");
+  IDirectDrawSurface* made = createTexture(kFormat565);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(real(made).privateDataHeld(), c.told ? 1u : 0u);
+  // Untold, a pointer's last Release stands for the surface's: the game keeps each it asked
+  // for until it is done.
+  std::vector<IDirectDrawSurface*> asked;
+  for (int v = 0; v < kVersions; ++v) {
+    IDirectDrawSurface* pointer = queryVersion(made, v);
+    EXPECT_EQ(pointer != nullptr, (c.answers & (1u << v)) != 0) << "version " << v;
+    if (pointer == nullptr) continue;
+    asked.push_back(pointer);
+    struct {
+      DDSURFACEDESC d;
+      unsigned char more[16];
+    } locked{};
+    locked.d.dwSize = v >= kSurface4 ? 124 : sizeof(DDSURFACEDESC);
+    EXPECT_EQ(platform::surfaceLock(pointer, &locked.d, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(locked.d.dwWidth, 256u) << "version " << v;
+    EXPECT_EQ(platform::surfaceUnlock(pointer), DD_OK);
+  }
+  for (IDirectDrawSurface* pointer : asked) release(pointer);
+  EXPECT_EQ(release(made), 0u);
+  EXPECT_EQ(textureState().views.size(), 0u);
+  EXPECT_EQ(surfacesAlive(), 0u);
+}
+
+const VersionsCase kVersionSets[] = {
+    {"every_version", 0x1F, true},
+    {"no_surface_7", 0x0F, true},
+    {"surfaces_1_to_3", 0x07, false},
+    {"surface_1_alone", 0x01, false},
+};
+INSTANTIATE_TEST_SUITE_P(Handlers, Versions, ::testing::ValuesIn(kVersionSets), CaseName());
+
+// The build of the fixed offsets learns a surface's other methods from each surface made.
+std::vector<IDirectDrawSurface*> shown;
+
+TEST_F(HandlerGame, EverySurfaceMadeAndOnlySuchIsShownToWhatLearnsItsMethods) {
+  startModule("");
+  shown.clear();
+  learnSurfaceMethods = [](IDirectDrawSurface* surface) { shown.push_back(surface); };
+  IDirectDrawSurface* made = createTexture(kFormat565);
+  DDSURFACEDESC small = surfaceRequest(128, kFormat565);
+  IDirectDrawSurface* other = create(small);
+  EXPECT_EQ(onCreateSurface(kDirectDraw, &small, nullptr, nullptr), DDERR_INVALIDPARAMS);
+  record_->createResult = DDERR_OUTOFVIDEOMEMORY;
+  EXPECT_EQ(create(small), nullptr);
+  learnSurfaceMethods = nullptr;
+  EXPECT_EQ(shown, (std::vector<IDirectDrawSurface*>{made, other}));
+}
+
+// One version's CreateSurface may make the surface through another's, which the module has
+// intercepted too: only the game's call is handled, and the view is made as asked.
+TEST_F(HandlerGame, ACreationInsideDirectDrawIsNotHandledAgain) {
+  startModule("");
+  record_->through = onCreateSurface;
+  IDirectDrawSurface* made = createTexture(kFormat565);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(real(made).shape().width, 1024u);
+  ASSERT_NE(viewOf(made), nullptr);
+  EXPECT_EQ(viewOf(made)->shape().width, 256u) << "the view is not made larger";
+  EXPECT_EQ(surfacesAlive(), 2u);
+}
 
 // --- Memory: the address space ---------------------------------------------------------------
 

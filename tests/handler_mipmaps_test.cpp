@@ -95,4 +95,49 @@ TEST_F(HandlerGame, ALevelDrawnAfterTheTopLeavesTheLargerChainAsMade) {
   release(level);
 }
 
+// Pixels the module cannot average, 24 bits: the larger chain's smaller levels are left as
+// DirectDraw made them.
+TEST_F(HandlerGame, AChainOfPixelsThatCannotBeAveragedKeepsItsSmallerLevels) {
+  startModule("");
+  const Format format{"R8G8B8", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0};
+  DDSURFACEDESC request =
+      surfaceRequest(256, format, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+  request.dwFlags |= DDSD_MIPMAPCOUNT;
+  request.dwMipMapCount = 3;
+  IDirectDrawSurface* top = create(request);
+  ASSERT_NE(top, nullptr);
+  const GamePicture picture = gamePicture(256, format, 1);
+  draw(top, picture);
+  EXPECT_TRUE(packedRows(real(top)) == stretchedTexture(picture));
+  for (std::size_t i = 0; i < real(top).levelCount(); ++i) {
+    EXPECT_EQ(real(top).level(i).lockCalls, 0) << "level " << i + 1;
+  }
+}
+
+// A smaller level that cannot be locked for the module: the chain is made again at the next
+// drawing, though the picture is the same.
+TEST_F(HandlerGame, AChainWhoseLevelCouldNotBeMadeIsMadeAtTheNextDrawing) {
+  startModule("");
+  DDSURFACEDESC request =
+      surfaceRequest(256, kFormat565, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+  request.dwFlags |= DDSD_MIPMAPCOUNT;
+  request.dwMipMapCount = 3;
+  IDirectDrawSurface* top = create(request);
+  ASSERT_NE(top, nullptr);
+  const GamePicture picture = gamePicture(256, kFormat565, 2);
+  DoubleSurface& second = real(top).level(0);
+  DoubleSurface& third = real(top).level(1);
+  second.lock.result = DDERR_SURFACEBUSY;
+  draw(top, picture);
+  EXPECT_TRUE(packedRows(real(top)) == stretchedTexture(picture));
+  EXPECT_TRUE(packedRows(third) == Pixels(256 * 256 * 2, 0)) << "nothing below it is made";
+  second.lock.result = DD_OK;
+  draw(top, picture);
+  Pixels level(512 * 512 * 2);
+  const PixelMasks masks{16, kFormat565.red, kFormat565.green, kFormat565.blue, 0};
+  halveLevel(stretchedTexture(picture).data(), 2048, level.data(), 1024, 512, masks);
+  EXPECT_TRUE(packedRows(second) == level);
+  EXPECT_EQ(third.lockCalls, 1);
+}
+
 }  // namespace

@@ -318,6 +318,21 @@ TEST_F(Handlers, ANewWholeLockOfTheSamePointerLeavesNoStaleRecord) {
   EXPECT_EQ(records(), 0u);
 }
 
+// DirectDraw refuses a second lock of a surface locked already: the first lock's record
+// stays, and its unlock does the work.
+TEST_F(Handlers, ARefusedSecondLockLeavesTheFirstLocksRecord) {
+  startModule("");
+  DoubleSurface surface;
+  ASSERT_EQ(lock(surface), DD_OK);
+  drawPicture(surface, 5);
+  const Pixels game = surface.snapshot();
+  DDSURFACEDESC second;
+  EXPECT_EQ(lock(surface, second), DDERR_SURFACEBUSY);
+  EXPECT_EQ(records(), 1u);
+  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_TRUE(surface.snapshot() == stretchedCorner(game));
+}
+
 // Reading a texture back must not change it: a second stretch would enlarge the corner of
 // the stretched picture, a replacement would be overwritten by its own corner.
 TEST_F(Handlers, AReadOnlyLockIsNotRecordedAndItsUnlockChangesNothing) {

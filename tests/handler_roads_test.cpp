@@ -69,11 +69,16 @@ TEST_P(Roads, AnUnchangedLockOrAReadOnlyOneChangesNothingAndReadsNoFile) {
   const Pixels made = packedRows(real(surface));
   const int opened = opens();
   for (const DWORD flags : {DWORD{DDLOCK_WAIT}, DWORD{DDLOCK_WAIT | DDLOCK_READONLY}}) {
+    const int viewLocks = viewOf(surface)->lockCalls;
     DDSURFACEDESC locked;
     ASSERT_EQ(lock(surface, locked, nullptr, flags), DD_OK);
     ASSERT_EQ(unlock(surface), DD_OK);
     EXPECT_TRUE(packedRows(real(surface)) == made) << "flags " << flags;
     EXPECT_EQ(opens(), opened) << "flags " << flags;
+    if ((flags & DDLOCK_READONLY) != 0) {
+      EXPECT_EQ(viewOf(surface)->lockCalls, viewLocks + 1)
+          << "a read-only lock is the game's alone: the picture is not even read again";
+    }
   }
 }
 

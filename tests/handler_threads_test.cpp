@@ -138,4 +138,47 @@ TEST_F(HandlerThreads, ASurfacesLastReleaseWaitsForTheWorkOnIt) {
   EXPECT_EQ(surfacesAlive(), 0u) << "the view went back once the work was done";
 }
 
+// DirectDraw may destroy a surface through a Release the module does not see (the surface's
+// DirectDraw going, say) while the module still reads the game's view of it on another
+// thread: the view goes back only once that work is done, whatever else runs meanwhile.
+TEST_F(HandlerThreads, AViewWorkedOnIsNotGivenBackUnderTheWork) {
+  startModule("");
+  record_->keepCalls = false;
+  IDirectDrawSurface* surface = createTexture(kFormat565);
+  ASSERT_NE(surface, nullptr);
+  DoubleSurface& view = *viewOf(surface);
+  std::atomic<bool> inWork{false};
+  std::atomic<bool> goOn{false};
+  // The work has given the larger surface back and is about to give back the view, which
+  // it locked to read.
+  view.beforeUnlock = [&] {
+    if ((view.lastLockFlags & DDLOCK_READONLY) == 0 || inWork.exchange(true)) return;
+    while (!goOn.load()) platform::yieldThread();
+  };
+  const GamePicture picture = gamePicture(256, kFormat565, 2);
+  runThreads(2, [&](int thread) {
+    if (thread == 0) {
+      DDSURFACEDESC locked{};
+      locked.dwSize = sizeof locked;
+      if (platform::surfaceLock(surface, &locked, DDLOCK_WAIT) != DD_OK) return;
+      for (int y = 0; y < 256; ++y) {
+        std::memcpy(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch,
+                    &picture.pixels[static_cast<std::size_t>(y * 512)], 512);
+      }
+      platform::surfaceUnlock(surface);
+      return;
+    }
+    while (!inWork.load() || !view.isLocked()) platform::yieldThread();
+    doubleRelease(surface);  // DirectDraw's own, unseen by the module
+    DDSURFACEDESC small = surfaceRequest(128, kFormat565);
+    create(small);  // a handler that gives back what is forgotten
+    goOn.store(true);
+  });
+  EXPECT_EQ(record_->destroyedLocked.load(), 0) << "the view went while the module read it";
+  EXPECT_EQ(textureState().views.size(), 0u);
+  DDSURFACEDESC small = surfaceRequest(128, kFormat565);
+  create(small);
+  EXPECT_EQ(surfacesAlive(), 2u) << "the two small ones: the view went back at the next chance";
+}
+
 }  // namespace

@@ -136,6 +136,60 @@ TEST_F(HandlerGame, WhatTheGameDrawsThroughADeviceContextBecomesTheTexture) {
   EXPECT_TRUE(packedRows(real(surface)) == stretchedTexture(picture));
 }
 
+// DirectDraw's refusals of the game's own device-context calls change nothing of the view.
+TEST_F(HandlerGame, ASecondDeviceContextOrAReleaseWithoutOneIsRefusedAndCountsForNothing) {
+  startModule("");
+  IDirectDrawSurface* surface = createTexture(kFormat565);
+  ASSERT_NE(surface, nullptr);
+  HDC dc = nullptr;
+  EXPECT_NE(platform::surfaceReleaseDC(surface, dc), DD_OK) << "none to give back";
+  ASSERT_EQ(platform::surfaceGetDC(surface, &dc), DD_OK);
+  HDC second = nullptr;
+  EXPECT_EQ(platform::surfaceGetDC(surface, &second), kDCAlreadyMade);
+  EXPECT_EQ(platform::surfaceReleaseDC(surface, dc), DD_OK);
+  const GamePicture picture = gamePicture(256, kFormat565, 7);
+  draw(surface, picture);
+  EXPECT_TRUE(packedRows(real(surface)) == stretchedTexture(picture))
+      << "the game's last lock closed everything it had open";
+}
+
+// The same calls on a surface the module did not make larger are DirectDraw's alone.
+TEST_F(HandlerGame, OtherSurfacesDescribeThemselvesAndKeepTheirOwnDeviceContextsKeysAndMemory) {
+  startModule("");
+  DDSURFACEDESC request = surfaceRequest(128, kFormat565);
+  IDirectDrawSurface* surface = create(request);
+  ASSERT_NE(surface, nullptr);
+  DDSURFACEDESC described{};
+  described.dwSize = sizeof described;
+  EXPECT_EQ(platform::surfaceGetDesc(surface, &described), DD_OK);
+  EXPECT_EQ(described.dwWidth, 128u);
+  HDC dc = nullptr;
+  EXPECT_EQ(platform::surfaceGetDC(surface, &dc), DD_OK);
+  EXPECT_EQ(platform::surfaceReleaseDC(surface, dc), DD_OK);
+  DDCOLORKEY key{5, 5};
+  EXPECT_EQ(platform::surfaceSetColorKey(surface, kKeySourceBlt, &key), DD_OK);
+  EXPECT_TRUE(real(surface).hasSourceKey());
+  real(surface).lost = true;
+  EXPECT_EQ(restore(surface), DD_OK);
+  EXPECT_EQ(real(surface).restoreCalls, 1);
+  EXPECT_EQ(real(surface).getDCCalls, 1);
+}
+
+// A description DirectDraw refuses is not written, and one of the right size is.
+TEST_F(HandlerGame, ARefusedDescriptionIsLeftAsTheGameGaveIt) {
+  startModule("");
+  IDirectDrawSurface* surface = createTexture(kFormat565);
+  ASSERT_NE(surface, nullptr);
+  DDSURFACEDESC described{};
+  described.dwSize = 12;
+  described.dwWidth = described.dwHeight = 0x5A5A;
+  described.lPitch = 0x5A5A;
+  EXPECT_EQ(platform::surfaceGetDesc(surface, &described), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(described.dwWidth, 0x5A5Au);
+  EXPECT_EQ(described.dwHeight, 0x5A5Au);
+  EXPECT_EQ(described.lPitch, 0x5A5A);
+}
+
 TEST_F(HandlerGame, AColourKeyIsSetOnBothSurfaces) {
   startModule("");
   IDirectDrawSurface* surface = createTexture(kFormat565);
