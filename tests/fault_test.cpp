@@ -1,7 +1,8 @@
 // Faults from DirectDraw, GDI, the files and memory, one row each, through the whole road of
-// a texture: lock, the game's drawing, unlock. Whatever fails, the game gets DirectDraw's own
-// results, each routine runs exactly once, nothing outside the surface is touched (ASan
-// watches on the host) and no record outlives its unlock.
+// a texture: lock, the game's drawing, unlock; of a surface the game made at 1024x1024, and of
+// one the module made larger. Whatever fails, the game gets DirectDraw's own results, each
+// routine runs exactly once, nothing outside the surface is touched (ASan watches on the
+// host) and no record outlives its unlock.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "allocation_failure.h"
 #include "case_name.h"
 #include "ddraw_double.h"
+#include "handler_game.h"
 #include "replace/texture_state.h"
 #include "pictures.h"
 #include "platform/files.h"
@@ -147,7 +149,8 @@ TEST_P(Fault, GameGetsDirectDrawsResultsAndNothingElseIsTouched) {
     std::memcpy(surface.pixels(), game.data(), game.size());
   }
   const Pixels before = surface.snapshot();
-  EXPECT_EQ(onUnlock(surface.surface(), nullptr), kUnlockResult)
+  EXPECT_EQ(onUnlock(surface.surface(), nullptr),
+            SUCCEEDED(surface.lock.result) ? kUnlockResult : kNotLocked)
       << "the game gets the unlock's own result";
   EXPECT_EQ(record_->unlocks.size(), 1u) << "DirectDraw's unlock runs exactly once";
   EXPECT_EQ(textureState().lockRegistry.size(), 0u) << "no record outlives its unlock";
@@ -169,5 +172,142 @@ TEST_P(Fault, GameGetsDirectDrawsResultsAndNothingElseIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(kFaults), CaseName());
+
+// --- A texture the module made larger: the faults meet the making of the texture ---------------
+
+// The larger surface, its view, and what may fail when the texture is made from the picture.
+struct Enlarged {
+  DoubleSurface& larger;
+  DoubleSurface& view;
+};
+
+struct EnlargedFaultCase {
+  const char* name;
+  Format format;
+  void (*script)(Enlarged&);  // once the game has locked its surface
+  File file;
+  bool catalogued;
+  bool noMemory;  // while the game unlocks
+  Outcome outcome;
+};
+TEXLIFT_PRINTS_AS_NAME(EnlargedFaultCase)
+
+void none(Enlarged&) {}
+
+const EnlargedFaultCase kEnlargedFaults[] = {
+    {"larger_surface_busy", kFormat565,
+     [](Enlarged& s) { s.larger.lock.result = DDERR_SURFACEBUSY; }, File::valid, true, false,
+     Outcome::untouched},
+    {"larger_surface_lost", kFormat565, [](Enlarged& s) { s.larger.lost = true; }, File::valid,
+     true, false, Outcome::untouched},
+    {"larger_lock_without_pixels", kFormat565,
+     [](Enlarged& s) { s.larger.lock.pixels = nullptr; }, File::valid, true, false,
+     Outcome::untouched},
+    {"larger_lock_reports_512_wide", kFormat565, [](Enlarged& s) { s.larger.lock.width = 512; },
+     File::none, false, false, Outcome::untouched},
+    {"larger_lock_reports_short_rows", kFormat565,
+     [](Enlarged& s) { s.larger.lock.pitch = 1024; }, File::none, false, false,
+     Outcome::untouched},
+    {"view_unreadable", kFormat565, [](Enlarged& s) { s.view.lock.result = DDERR_SURFACEBUSY; },
+     File::valid, true, false, Outcome::untouched},
+    {"view_lock_reports_128_high", kFormat565, [](Enlarged& s) { s.view.lock.height = 128; },
+     File::none, false, false, Outcome::untouched},
+    {"file_vanishes_before_the_read", kFormat565, none, File::vanishes, true, false,
+     Outcome::kept},
+    {"file_shrinks_before_the_read", kFormat565, none, File::shrinks, true, false,
+     Outcome::shrunkReplaced},
+    {"file_is_a_directory", kFormat565, none, File::directory, true, false, Outcome::kept},
+    {"ten_thousand_missing_files", kFormat565, none, File::none, true, false, Outcome::kept},
+    {"file_vanishes_32_bits", kFormatX8R8G8B8, none, File::vanishes, true, false, Outcome::kept},
+    {"file_shrinks_32_bits", kFormatX8R8G8B8, none, File::shrinks, true, false,
+     Outcome::shrunkReplaced},
+    {"no_memory_to_convert_the_file", kFormatX8R8G8B8, none, File::valid, true, true,
+     Outcome::kept},
+};
+
+class EnlargedFault : public HandlerGame,
+                      public ::testing::WithParamInterface<EnlargedFaultCase> {
+ protected:
+  void TearDown() override {
+    changedFile.clear();
+    HandlerGame::TearDown();
+  }
+};
+
+TEST_P(EnlargedFault, GameGetsDirectDrawsResultsAndTheTextureIsWhole) {
+  const EnlargedFaultCase& c = GetParam();
+  const GamePicture picture = gamePicture(256, c.format, 0);
+  const Pixels replacement = replacementPixels(11);
+  std::string catalogue;
+  if (c.file == File::none && c.catalogued) {
+    for (int i = 0; i < 10000; ++i) catalogue += std::to_string(i + 1) + "0 = missing" + std::to_string(i) + ".bmp\n";
+  }
+  if (c.catalogued) catalogue += pictureKeyText(picture) + " = texture.bmp\n";
+  if (c.file == File::valid || c.file == File::vanishes || c.file == File::shrinks) {
+    changedFile = folder_.write("textures/texture.bmp", textureFileBytes(replacement)).string();
+  }
+  if (c.file == File::directory) {
+    std::filesystem::create_directories(folder_.path() / "textures" / "texture.bmp");
+  }
+  startModule(catalogue);
+  record_->keepCalls = false;  // recording takes memory
+  fileChange = c.file;
+  platform::observeOpens(&changeBeforeTheRead);
+  IDirectDrawSurface* surface = createTexture(c.format);
+  ASSERT_NE(surface, nullptr);
+  Enlarged surfaces{real(surface), *viewOf(surface)};
+  const Pixels before = packedRows(surfaces.larger);
+  const LockScript largerLock = surfaces.larger.lock;
+  const LockScript viewLock = surfaces.view.lock;
+
+  DDSURFACEDESC locked{};
+  locked.dwSize = sizeof locked;
+  ASSERT_EQ(platform::surfaceLock(surface, &locked, DDLOCK_WAIT), DD_OK);
+  const auto row = static_cast<std::size_t>(256 * picture.bytes);
+  for (int y = 0; y < 256; ++y) {
+    std::memcpy(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch,
+                &picture.pixels[y * row], row);
+  }
+  c.script(surfaces);
+  HRESULT unlocked;
+  {
+    std::optional<AllocationFailure> noMemory;
+    if (c.noMemory) noMemory.emplace();
+    unlocked = platform::surfaceUnlock(surface);
+  }
+  EXPECT_EQ(unlocked, DD_OK) << "the game gets its view's unlock";
+  EXPECT_FALSE(surfaces.larger.isLocked()) << "every lock of the module's is given back";
+  EXPECT_FALSE(surfaces.view.isLocked());
+
+  surfaces.larger.lost = false;
+  surfaces.larger.lock = largerLock;
+  surfaces.view.lock = viewLock;
+  const Pixels after = packedRows(surfaces.larger);
+  switch (c.outcome) {
+    case Outcome::untouched: EXPECT_TRUE(after == before); break;
+    case Outcome::kept: EXPECT_TRUE(after == freshTexture(picture)); break;
+    case Outcome::replaced: EXPECT_TRUE(after == replacedTexture(replacement, c.format)); break;
+    case Outcome::shrunkReplaced: {
+      // What the shrunk file still holds; the rest is as the texture held it before.
+      Pixels held = replacement;
+      std::memset(held.data() + (kShrunkBytes - kTexturePixelOffset), 0,
+                  held.size() - (kShrunkBytes - kTexturePixelOffset));
+      Pixels expected = replacedTexture(held, c.format);
+      if (c.format.bits == 16) {
+        std::memcpy(expected.data() + (kShrunkBytes - kTexturePixelOffset),
+                    before.data() + (kShrunkBytes - kTexturePixelOffset),
+                    expected.size() - (kShrunkBytes - kTexturePixelOffset));
+      }
+      EXPECT_TRUE(after == expected);
+      break;
+    }
+    case Outcome::stretched:
+    case Outcome::anyWithinSurface: break;
+  }
+  EXPECT_TRUE(readBack(surface, 256, picture.bytes) == picture.pixels)
+      << "the game's picture is whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EnlargedFault, ::testing::ValuesIn(kEnlargedFaults), CaseName());
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Creation: which surfaces are made larger, the address space they may take, and the game's
 // view made beside each.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr DWORD kDescription1Size = sizeof(DDSURFACEDESC);
 constexpr DWORD kDescription2Size = 124;
-constexpr DWORD kCapsAt = 104;  // ddsCaps: one word, or four in a DDSURFACEDESC2
+// ddsCaps: one word, or four in a DDSURFACEDESC2 (byte 104 in the Windows build).
+constexpr DWORD kCapsAt = offsetof(DDSURFACEDESC, ddsCaps);
 constexpr DWORD kNoTexture = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_BACKBUFFER |
                              DDSCAPS_FLIP | DDSCAPS_ZBUFFER | DDSCAPS_3DDEVICE | DDSCAPS_OVERLAY;
 constexpr DWORD kPalettized = DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 | DDPF_PALETTEINDEXED4 |
@@ -106,8 +108,12 @@ IDirectDrawSurface* makeViewSurface(CreateSurfaceMethod original, IDirectDraw* d
 std::shared_ptr<GameView> viewOf(CreateSurfaceMethod original, IDirectDraw* directDraw,
                                  const DDSURFACEDESC& asked, const DDSURFACEDESC& made,
                                  IDirectDrawSurface* real, DWORD side) {
-  auto view = std::shared_ptr<GameView>(new (std::nothrow) GameView);
-  if (view == nullptr) return nullptr;
+  std::shared_ptr<GameView> view;
+  try {
+    view = std::make_shared<GameView>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   IDirectDrawSurface* surface = makeViewSurface(original, directDraw, asked, made, side);
   if (surface == nullptr) return nullptr;
   eachVersion(real, view->real);

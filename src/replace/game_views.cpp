@@ -68,15 +68,13 @@ void GameViews::forgetPointers(const GameView* view) {
   }
 }
 
-void GameViews::forget(const GameView* view) noexcept {
+void GameViews::forget(const std::shared_ptr<GameView>& view) noexcept {
   const platform::SpinGuard held(guard_);
-  // A pointer handed out again since belongs to the surface made since, and stays.
-  std::shared_ptr<GameView> kept;
-  for (int v = 0; v < kPointerSlots && kept == nullptr; ++v) {
-    const auto found = pointers_.find(view->real[v]);
-    if (found != pointers_.end() && found->second.view.get() == view) kept = found->second.view;
-  }
-  if (kept == nullptr) return;
+  // Told once by DirectDraw, or by the last Release where it cannot tell.
+  if (view->forgotten) return;
+  view->forgotten = true;
+  // A pointer handed out again since belongs to the surface made since, and stays; the
+  // views of this one go back all the same.
   const auto forgetOne = [&](const GameView* one) {
     for (const void* pointer : one->real) {
       const auto found = pointers_.find(pointer);
@@ -87,11 +85,11 @@ void GameViews::forget(const GameView* view) noexcept {
       if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
     }
   };
-  forgetOne(view);
+  forgetOne(view.get());
   for (const auto& level : view->levels) forgetOne(level.get());
-  promised_ -= kept->promisedBytes.exchange(0);
+  promised_ -= view->promisedBytes.exchange(0);
   try {
-    forgotten_.push_back(std::move(kept));
+    forgotten_.push_back(view);
     anyForgotten_.store(true, std::memory_order_release);
   } catch (const std::bad_alloc&) {
     // Its views stay made: memory, not the game's data, is what is lost.
@@ -167,7 +165,7 @@ ULONG TEXLIFT_METHOD noticeAddRef(DestructionNotice* self) {
 ULONG TEXLIFT_METHOD noticeRelease(DestructionNotice* self) {
   const long left = --self->references;
   if (left == 0) {
-    if (liveViews.load() == self->views) self->views->forget(self->view.get());
+    if (liveViews.load() == self->views) self->views->forget(self->view);
     delete self;
   }
   return static_cast<ULONG>(left);

@@ -45,11 +45,16 @@ struct GameView {
   // have changed the picture since the larger surface was last made.
   std::atomic<int> open{0};
   std::atomic<bool> drawn{false};
+  // The key of the picture the larger surface was last made from, with kMadeFrom set; 0
+  // while nothing is made. A picture unchanged since needs nothing made again.
+  static constexpr std::uint64_t kMadeFrom = std::uint64_t{1} << 32;
+  std::atomic<std::uint64_t> madeFrom{0};
   // Calls of the module's own that work on the surfaces now; the game's Release waits for
   // them, so that no pixels are freed under the work.
   std::atomic<int> working{0};
   // DirectDraw tells the module when the surface is destroyed.
   bool toldOfDestruction = false;
+  bool forgotten = false;  // under the views' guard
   // Address space the surface and its view are still to take: DirectDraw may give a
   // surface its memory only at its first lock.
   std::atomic<std::uint32_t> promisedBytes{0};
@@ -79,7 +84,7 @@ class GameViews {
                   int version) noexcept;
   // The surface is destroyed: its pointers and its levels' now stand for nothing, and its
   // views are given back by the next releaseForgotten once no call works on them.
-  void forget(const GameView* view) noexcept;
+  void forget(const std::shared_ptr<GameView>& view) noexcept;
   // Gives the views of destroyed surfaces back to DirectDraw; called from the module's own
   // handlers, outside DirectDraw's destruction of a surface.
   void releaseForgotten() noexcept;

@@ -23,12 +23,15 @@ bool replacementPath(const char* fileName, char (&path)[kPathSize]) noexcept {
   return true;
 }
 
-TextureOutcome makeTexture(const Picture& picture, void* texture, LONG texturePitch,
-                           const PixelMasks& masks) noexcept {
+std::uint32_t keyOfPicture(const Picture& picture) noexcept {
+  return pictureKey(picture.pixels, static_cast<std::int32_t>(picture.pitch), picture.side,
+                    picture.bytesPerPixel);
+}
+
+TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, void* texture,
+                           LONG texturePitch, const PixelMasks& masks) noexcept {
   char key[kKeyTextSize];
-  writeKeyText(pictureKey(picture.pixels, static_cast<std::int32_t>(picture.pitch), picture.side,
-                          picture.bytesPerPixel),
-               key);
+  writeKeyText(pictureKey, key);
   const char* fileName = textureState().catalogue.fileFor(key);
   if (fileName == nullptr) {
     noteUncatalogued(key, picture, masks);

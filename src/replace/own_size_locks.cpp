@@ -54,7 +54,9 @@ bool recordOf(HRESULT result, IDirectDrawSurface* surface, const RECT* rectangle
   if (format.bits < 16 || pitch < kTexturePitch) return false;
   record = {surface, description->lpSurface, format.bits == 16 && pitch == kTexturePitch, pitch};
   // The dump says the format where the tools read it; a surface that tells none is 1-5-5-5.
+  // The size of a pixel is the surface's own.
   record.masks = format.bits == 16 && format.red != 0 ? format : kMasks1555;
+  record.masks.bits = format.bits;
   return true;
 }
 
@@ -72,7 +74,9 @@ void stretchCorner(const LockRecord& record) {
   const BOOL stretched = platform::stretchBlt(dc, 0, 0, kTextureSide, kTextureSide, dc, 0, 0,
                                               kSourceSide, kSourceSide, SRCCOPY);
   platform::surfaceReleaseDC(record.surface, dc);
-  if (dc == nullptr || !stretched) enlargeCorner(record.pixels);
+  if (dc == nullptr || !stretched) {
+    enlargeCorner(record.pixels, record.pitch, static_cast<int>(record.masks.bits / 8));
+  }
 }
 
 // Whether all beyond the corner is zero: in the key's own pass where the rows are packed,

@@ -18,7 +18,7 @@ ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcep
   const ULONG left = original(surface);
   // Where DirectDraw cannot tell the module, a pointer's last reference is the surface's.
   if (left == 0 && !view.toldOfDestruction && found.view->top == nullptr) {
-    state.views.forget(&view);
+    state.views.forget(found.view);
   }
   state.views.releaseForgotten();
   return left;

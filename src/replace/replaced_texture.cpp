@@ -32,7 +32,8 @@ bool replaceTexture(const char* path, void* texture, LONG texturePitch,
   if (masks.bits == 16 && texturePitch == kTexturePitch) {
     return loadReplacementTexture(path, texture);
   }
-  const std::unique_ptr<unsigned char[]> file(new (std::nothrow) unsigned char[kTextureBytes]);
+  // Zeros where a short file holds no pixels, not what the memory held before.
+  const std::unique_ptr<unsigned char[]> file(new (std::nothrow) unsigned char[kTextureBytes]());
   if (file == nullptr) return false;
   PixelMasks fileMasks{};
   if (!loadReplacementTexture(path, file.get(), nullptr, &fileMasks)) return false;

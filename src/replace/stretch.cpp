@@ -27,6 +27,25 @@ void enlargeCorner(void* pixels) noexcept {
   }
 }
 
+void enlargeCorner(void* pixels, long pitch, int bytesPerPixel) noexcept {
+  if (pitch == kTexturePitch && bytesPerPixel == 2) return enlargeCorner(pixels);
+  constexpr int kScale = kTextureSide / kSourceSide;
+  auto* surface = static_cast<unsigned char*>(pixels);
+  const auto bytes = static_cast<std::size_t>(bytesPerPixel);
+  // From the last source row up, each set aside first, as above.
+  for (int row = kSourceSide - 1; row >= 0; --row) {
+    unsigned char source[kSourceSide * 4];
+    std::memcpy(source, surface + row * pitch, kSourceSide * bytes);
+    unsigned char* first = surface + static_cast<long>(row) * kScale * pitch;
+    for (int x = 0; x < kSourceSide * kScale; ++x) {
+      std::memcpy(first + x * bytes, source + (x / kScale) * bytes, bytes);
+    }
+    for (int copy = 1; copy < kScale; ++copy) {
+      std::memcpy(first + copy * pitch, first, kTextureSide * bytes);
+    }
+  }
+}
+
 void enlargePicture(const void* picture, long pitch, int side, int bytesPerPixel, void* texture,
                     long texturePitch) noexcept {
   constexpr int kScale = kTextureSide / kSourceSide;

@@ -49,8 +49,9 @@ class Locked {
   bool usable_ = false;
 };
 
-void makeLevels(GameView& top, Locked& topTexture) {
-  if (!canAverage(top.masks)) return;
+// False when a level could not be made.
+bool makeLevels(GameView& top, Locked& topTexture) {
+  if (!canAverage(top.masks)) return true;
   const void* above = topTexture.pixels();
   LONG abovePitch = topTexture.pitch();
   // Each level stays locked while the next is made from it.
@@ -60,13 +61,14 @@ void makeLevels(GameView& top, Locked& topTexture) {
     const DWORD side = static_cast<DWORD>(kTextureSide) * level.side / top.side;
     std::optional<Locked>& current = held[i % 2];
     current.emplace(level.real[kMadeVersion], top.descriptionSize, 0, side, top.bytesPerPixel);
-    if (!*current) return;
+    if (!*current) return false;
     halveLevel(above, abovePitch, current->pixels(), current->pitch(), static_cast<int>(side),
                top.masks);
     above = current->pixels();
     abovePitch = current->pitch();
     held[(i + 1) % 2].reset();
   }
+  return true;
 }
 
 }  // namespace
@@ -77,14 +79,21 @@ void remakeTexture(GameView& view) noexcept {
   Locked picture(view.view[kMadeVersion], view.descriptionSize, DDLOCK_READONLY, view.side,
                  view.bytesPerPixel);
   if (!picture) return;
+  const Picture game{picture.pixels(), picture.pitch(), static_cast<int>(view.side),
+                     view.bytesPerPixel};
+  const std::uint32_t key = keyOfPicture(game);
+  if (view.madeFrom.load() == (GameView::kMadeFrom | key)) return;
   Locked texture(view.real[kMadeVersion], view.descriptionSize, 0, kTextureSide,
                  view.bytesPerPixel);
   if (!texture) return;
   textureState().views.settle(view);
-  const Picture game{picture.pixels(), picture.pitch(), static_cast<int>(view.side),
-                     view.bytesPerPixel};
-  makeTexture(game, texture.pixels(), texture.pitch(), view.masks);
-  if (!view.levels.empty()) makeLevels(view, texture);
+  const TextureOutcome outcome =
+      makeTexture(game, key, texture.pixels(), texture.pitch(), view.masks);
+  const bool whole = view.levels.empty() || makeLevels(view, texture);
+  // A stretched picture unchanged makes the same texture again; a catalogued one is read
+  // again, as its file may have been written anew since.
+  const bool again = whole && outcome == TextureOutcome::stretched;
+  view.madeFrom.store(again ? GameView::kMadeFrom | key : 0);
 }
 
 void viewDrawn(GameView& view) noexcept {

@@ -115,13 +115,15 @@ HRESULT handleSetColorKey(SetColorKeyMethod original, IDirectDrawSurface* surfac
 HRESULT handleRestore(RestoreMethod original, IDirectDrawSurface* surface) noexcept {
   const HRESULT result = original(surface);
   if (!SUCCEEDED(result)) return result;
-  // DirectDraw's memory of the surface went; the game's picture did not.
+  // DirectDraw's memory of the surface went; the game's picture did not. A lock of the
+  // game's still open makes the texture when it closes, read-only or not.
   if (const FoundView found = textureState().views.find(surface)) {
     GameView& top = found.view->top != nullptr ? *found.view->top : *found.view;
     if (platform::surfaceIsLost(top.view[kMadeVersion]) == DDERR_SURFACELOST) {
       platform::surfaceRestore(top.view[kMadeVersion]);
     }
-    if (top.open.load() == 0) remakeTexture(top);
+    top.madeFrom.store(0);
+    viewDrawn(top);
   }
   return result;
 }

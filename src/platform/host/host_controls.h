@@ -33,13 +33,18 @@ using Installer = void (*)(void* target, void* handler, void** slot);
 void setInstaller(Installer installer);
 
 // queryInterface asks answer, which gives the object's interface of that version or null;
-// null, the default: no object answers to any.
+// null, the default: no object answers to any. release hands the reference back to
+// giveBack, where one is given.
 using InterfaceAnswer = void* (*)(void* object, Interface version);
-void answerInterfaces(InterfaceAnswer answer);
+using InterfaceRelease = void (*)(void* object);
+void answerInterfaces(InterfaceAnswer answer, InterfaceRelease giveBack = nullptr);
 
 // How many times disableThreadNotifications was called, and with what.
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
+
+// How many times giveWay was called, by any thread: a test sees a wait begin.
+long givenWay();
 
 // What addressSpace answers, and how many times it was asked.
 void setAddressSpace(const AddressSpace& space);

@@ -1,3 +1,7 @@
+// Surfaces the module did not make larger: their locks pass through, and a whole lock of a
+// 1024x1024 one the game made itself is handled at its unlock as the module always has:
+// replaced by its key, or kept; stretched only while all beyond its 256x256 corner is zero,
+// as on a fresh surface the game drew its picture into, and left as drawn otherwise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,30 +12,20 @@
 
 #include "allocation_failure.h"
 #include "case_name.h"
-#include "ddraw_double.h"
-#include "replace/texture_state.h"
+#include "handler_game.h"
 #include "pictures.h"
-#include "replace/fingerprint.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"
-#include "scratch.h"
+#include "replace/texture_state.h"
 #include "test_texture_state.h"
-
-#if !defined(_WIN32)
-#include "platform/host/host_controls.h"
-#endif
 
 namespace {
 
 using namespace testing_support;
-using Pixels = std::vector<unsigned char>;
 
-constexpr HRESULT kCreateResult = static_cast<HRESULT>(0x88760233u);  // DDERR_NODIRECTDRAWHW
-constexpr HRESULT kUnlockResult = static_cast<HRESULT>(0x887601C2u);  // DDERR_NOTLOCKED
+constexpr HRESULT kUnlockResult = static_cast<HRESULT>(0x887601ADu);  // DDERR_SURFACEISOBSCURED
 
-IDirectDraw* const kDirectDraw = reinterpret_cast<IDirectDraw*>(0xD1D0);
-IUnknown* const kOuter = reinterpret_cast<IUnknown*>(0x0E0E);
 HANDLE const kEvent = reinterpret_cast<HANDLE>(0xE7E7);
 void* const kUnlockRectangle = reinterpret_cast<void*>(0x5EC7);
 
@@ -46,24 +40,9 @@ void drawPicture(DoubleSurface& surface, unsigned seed) {
   }
 }
 
-// A game folder with a catalogue, the module's state built from it, and DirectDraw recorded.
-class Handlers : public ::testing::Test {
+// The game's own 1024x1024 surfaces, locked and unlocked through the handlers' entries.
+class Handlers : public HandlerGame {
  protected:
-  void SetUp() override { record_ = &recordDirectDraw(); }
-  void TearDown() override {
-    dropTextureState();
-    inside_.reset();
-  }
-
-  void startModule(const std::string& catalogue) {
-    folder_.write("textures/config.cfg", catalogue);
-    inside_.emplace(folder_.path());
-    buildTextureState();
-  }
-  void writeTexture(const std::string& name, const Pixels& pixels) {
-    folder_.write("textures/" + name, textureFileBytes(pixels));
-  }
-
   HRESULT lock(DoubleSurface& surface, DDSURFACEDESC& description, RECT* rectangle = nullptr,
                DWORD flags = DDLOCK_WAIT) {
     description = DDSURFACEDESC{};
@@ -77,64 +56,7 @@ class Handlers : public ::testing::Test {
   HRESULT unlock(IDirectDrawSurface* surface) { return onUnlock(surface, kUnlockRectangle); }
 
   std::size_t records() const { return textureState().lockRegistry.size(); }
-
-  DirectDrawRecord* record_ = nullptr;
-  ScratchFolder folder_;
-  std::optional<WorkingDirectory> inside_;
 };
-
-// --- Creation -------------------------------------------------------------------------------
-
-struct CreationCase {
-  const char* name;
-  DWORD width, height;
-  DWORD widthAsked, heightAsked;  // what DirectDraw is asked for, and the game reads after
-  HRESULT result;
-};
-TEXLIFT_PRINTS_AS_NAME(CreationCase)
-
-class Creation : public Handlers, public ::testing::WithParamInterface<CreationCase> {};
-
-TEST_P(Creation, AsksForTheTextureSizeOnlyInsteadOf256) {
-  const CreationCase& c = GetParam();
-  startModule("");
-  record_->createResult = c.result;
-  DDSURFACEDESC description{};
-  description.dwSize = sizeof description;
-  description.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
-  description.dwWidth = c.width;
-  description.dwHeight = c.height;
-  IDirectDrawSurface* created = nullptr;
-  EXPECT_EQ(onCreateSurface(kDirectDraw, &description, &created, kOuter), c.result);
-  ASSERT_EQ(record_->creates.size(), 1u) << "DirectDraw's creation runs exactly once";
-  const CreateSurfaceCall& call = record_->creates[0];
-  EXPECT_EQ(call.directDraw, kDirectDraw);
-  EXPECT_EQ(call.description, &description) << "the game's own description goes on";
-  EXPECT_EQ(call.surface, &created);
-  EXPECT_EQ(call.outer, kOuter);
-  EXPECT_EQ(call.width, c.widthAsked);
-  EXPECT_EQ(call.height, c.heightAsked);
-  EXPECT_EQ(description.dwWidth, c.widthAsked);
-  EXPECT_EQ(description.dwHeight, c.heightAsked);
-}
-
-const CreationCase kCreations[] = {
-    {"side_256", 256, 256, 1024, 1024, DD_OK},
-    {"side_256_failing", 256, 256, 1024, 1024, kCreateResult},
-    {"256_by_512", 256, 512, 256, 512, DD_OK},
-    {"512_by_256", 512, 256, 512, 256, DD_OK},
-    {"side_128", 128, 128, 128, 128, DD_OK},
-    {"side_1024", 1024, 1024, 1024, 1024, DD_OK},
-};
-INSTANTIATE_TEST_SUITE_P(Handlers, Creation, ::testing::ValuesIn(kCreations), CaseName());
-
-TEST_F(Handlers, CreationWithoutDescriptionPassesItOn) {
-  startModule("");
-  IDirectDrawSurface* created = nullptr;
-  EXPECT_EQ(onCreateSurface(kDirectDraw, nullptr, &created, nullptr), DD_OK);
-  ASSERT_EQ(record_->creates.size(), 1u);
-  EXPECT_EQ(record_->creates[0].description, nullptr);
-}
 
 // --- Lock -----------------------------------------------------------------------------------
 
@@ -262,7 +184,7 @@ TEST_P(Locking, RecordsOnlyWholeTextures) {
   }
   // The unlock of a lock left unrecorded goes straight through.
   const Pixels before = surface.snapshot();
-  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_EQ(unlock(surface.surface()), SUCCEEDED(surface.lock.result) ? DD_OK : kNotLocked);
   EXPECT_EQ(record_->unlocks.size(), 1u);
   EXPECT_EQ(records(), 0u);
   if (!c.recorded) {
@@ -276,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Handlers, Locking, ::testing::ValuesIn(kLocks), CaseNam
 TEST_F(Handlers, LockWithoutDescriptionPassesItOnAndRecordsNothing) {
   startModule("");
   DoubleSurface surface;
-  EXPECT_EQ(onLock(surface.surface(), nullptr, nullptr, 0x21, kEvent), DD_OK);
+  EXPECT_EQ(onLock(surface.surface(), nullptr, nullptr, 0x21, kEvent), DDERR_INVALIDPARAMS)
+      << "DirectDraw's answer";
   ASSERT_EQ(record_->locks.size(), 1u);
   EXPECT_EQ(record_->locks[0].description, nullptr);
   EXPECT_EQ(record_->locks[0].flags, 0x01u);
@@ -309,43 +232,37 @@ enum class Catalogued { no, withFile, withMissingFile };
 struct RoadCase {
   const char* name;
   Catalogued catalogued;
-  DWORD createdSide;
+  bool drawnBeyondTheCorner;  // the game drew at 1024x1024, not only its 256x256 corner
   enum { gamePixels, replacement, stretch } expected;
 };
 TEXLIFT_PRINTS_AS_NAME(RoadCase)
 
 class Road : public Handlers, public ::testing::WithParamInterface<RoadCase> {};
 
+// A surface the game asked for at 1024x1024 itself.
 TEST_P(Road, UnlockLeavesWhatTheGameMustSee) {
   const RoadCase& c = GetParam();
-  // The key is the fingerprint of the whole surface as the game leaves it.
-  DoubleSurface probe;
-  drawPicture(probe, 7);
-  const std::string key = keyOf(probe.snapshot());
+  Pixels game = surfaceWithPicture(1);
+  if (c.drawnBeyondTheCorner) game[2048 * 700 + 900] = 0x21;
+  const std::string key = keyOf(game);
   const Pixels replacement = replacementPixels(3);
   if (c.catalogued == Catalogued::withFile) writeTexture("new.bmp", replacement);
   startModule(c.catalogued == Catalogued::no ? "; nothing for this texture\n"
                                              : "other = other.bmp\n" + key + " = new.bmp\n");
   record_->unlockResult = kUnlockResult;
+  DDSURFACEDESC request = surfaceRequest(1024, kFormat1555);
+  IDirectDrawSurface* created = create(request);
+  ASSERT_NE(created, nullptr);
+  DoubleSurface& surface = real(created);
+  ASSERT_EQ(textureState().views.size(), 0u) << "the game's own size";
 
-  DDSURFACEDESC request{};
-  request.dwSize = sizeof request;
-  request.dwWidth = c.createdSide;
-  request.dwHeight = c.createdSide;
-  IDirectDrawSurface* created = nullptr;
-  ASSERT_EQ(onCreateSurface(kDirectDraw, &request, &created, nullptr), DD_OK);
-  ASSERT_EQ(request.dwWidth, 1024u);
-
-  DoubleSurface surface;
   DDSURFACEDESC description;
   ASSERT_EQ(lock(surface, description, nullptr, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK);
-  drawPicture(surface, 7);
-  const Pixels game = surface.snapshot();
-  ASSERT_EQ(keyOf(game), key);
-
-  EXPECT_EQ(unlock(surface.surface()), kUnlockResult) << "the game gets DirectDraw's result";
+  ASSERT_EQ(description.lpSurface, surface.pixels());
+  std::memcpy(description.lpSurface, game.data(), game.size());
+  EXPECT_EQ(unlock(created), kUnlockResult) << "the game gets DirectDraw's result";
   ASSERT_EQ(record_->unlocks.size(), 1u) << "DirectDraw's unlock runs exactly once";
-  EXPECT_EQ(record_->unlocks[0].surface, surface.surface());
+  EXPECT_EQ(record_->unlocks[0].surface, created);
   EXPECT_EQ(record_->unlocks[0].rectangle, kUnlockRectangle);
   EXPECT_EQ(records(), 0u) << "the record is gone before the unlock";
   const Pixels expected = c.expected == RoadCase::replacement ? replacement
@@ -358,18 +275,18 @@ TEST_P(Road, UnlockLeavesWhatTheGameMustSee) {
 }
 
 const RoadCase kRoads[] = {
-    {"catalogued_file_readable", Catalogued::withFile, 256, RoadCase::replacement},
-    {"catalogued_file_missing", Catalogued::withMissingFile, 256, RoadCase::gamePixels},
-    {"not_catalogued", Catalogued::no, 256, RoadCase::stretch},
-    {"game_made_1024_catalogued", Catalogued::withFile, 1024, RoadCase::replacement},
-    {"game_made_1024_not_catalogued", Catalogued::no, 1024, RoadCase::stretch},
+    {"catalogued_file_readable", Catalogued::withFile, false, RoadCase::replacement},
+    {"catalogued_file_missing", Catalogued::withMissingFile, false, RoadCase::gamePixels},
+    {"not_catalogued_only_its_corner_drawn", Catalogued::no, false, RoadCase::stretch},
+    {"not_catalogued_drawn_at_its_size", Catalogued::no, true, RoadCase::gamePixels},
+    {"catalogued_drawn_at_its_size", Catalogued::withFile, true, RoadCase::replacement},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Road, ::testing::ValuesIn(kRoads), CaseName());
 
 TEST_F(Handlers, UnlockWithoutRecordTouchesNothing) {
   startModule("0 = zero.bmp\n");  // the key of an empty surface, with no file behind it
   DoubleSurface surface;
-  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_EQ(unlock(surface.surface()), kNotLocked) << "DirectDraw's answer";
   ASSERT_EQ(record_->unlocks.size(), 1u);
   EXPECT_EQ(record_->unlocks[0].rectangle, kUnlockRectangle);
   EXPECT_EQ(surface.getDCCalls, 0);
@@ -389,6 +306,7 @@ TEST_F(Handlers, ANewWholeLockOfTheSamePointerLeavesNoStaleRecord) {
               " = second.bmp\n");
   const Pixels releasedBefore = released.snapshot();
   lock(released);
+  released.unlockPixels();  // released while locked, and the pointer handed out again
   released.lock.pixels = reborn.pixels();
   lock(released);
   ASSERT_EQ(records(), 1u) << "the earlier record of the pointer is stale";
@@ -398,6 +316,21 @@ TEST_F(Handlers, ANewWholeLockOfTheSamePointerLeavesNoStaleRecord) {
   EXPECT_TRUE(reborn.snapshot() == second) << "the live lock's pixels are worked on";
   EXPECT_TRUE(released.snapshot() == releasedBefore) << "the old pixels are never touched";
   EXPECT_EQ(records(), 0u);
+}
+
+// DirectDraw refuses a second lock of a surface locked already: the first lock's record
+// stays, and its unlock does the work.
+TEST_F(Handlers, ARefusedSecondLockLeavesTheFirstLocksRecord) {
+  startModule("");
+  DoubleSurface surface;
+  ASSERT_EQ(lock(surface), DD_OK);
+  drawPicture(surface, 5);
+  const Pixels game = surface.snapshot();
+  DDSURFACEDESC second;
+  EXPECT_EQ(lock(surface, second), DDERR_SURFACEBUSY);
+  EXPECT_EQ(records(), 1u);
+  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_TRUE(surface.snapshot() == stretchedCorner(game));
 }
 
 // Reading a texture back must not change it: a second stretch would enlarge the corner of
@@ -449,7 +382,7 @@ TEST_F(Handlers, OnePictureGivesTwoKeysWhenTheRestOfTheSurfaceDiffers) {
   unlock(clean.surface());
   unlock(used.surface());
   EXPECT_TRUE(clean.snapshot() == replacement);
-  EXPECT_TRUE(used.snapshot() == stretchedCorner(usedGame));
+  EXPECT_TRUE(used.snapshot() == usedGame) << "drawn beyond its corner: left as it is";
 }
 
 // A catalogued name that is a device or a folder is a file that does not open: the unlock
@@ -465,7 +398,7 @@ TEST_F(Handlers, ADeviceOrAFolderIsAFileThatDoesNotOpen) {
     lock(surface);
     EXPECT_EQ(unlock(surface.surface()), DD_OK);
     EXPECT_TRUE(surface.snapshot() == game) << "the surface keeps the game's pixels";
-    dropTextureState();
+    testing_support::dropTextureState();
     inside_.reset();
   }
 }
@@ -478,7 +411,7 @@ TEST_F(Handlers, FileNameTooLongForThePathIsAFileThatDoesNotOpen) {
   for (std::size_t length : {250, 251, 256}) {
     SCOPED_TRACE(length);
     DoubleSurface game;
-    dropTextureState();
+    testing_support::dropTextureState();
     inside_.reset();
     startModule("0 =" + std::string(length, 'f') + "\n");
     ASSERT_EQ(textureState().catalogue.fileFor("0"), std::string(length, 'f'));
@@ -497,11 +430,11 @@ TEST_F(Handlers, FileNameTooLongForThePathIsAFileThatDoesNotOpen) {
 
 // --- The stretch ----------------------------------------------------------------------------
 
-// Rows that the lock does not report as packed 16-bit ones go to GDI: here a lock that
-// reports a wider pitch than the rows really have.
+// Rows that are not packed 16-bit ones go to GDI, within the surface's own device context;
+// where GDI cannot, the pixels are enlarged directly.
 struct StretchCase {
   const char* name;
-  LONG reportedPitch;
+  LONG pitch;
   DeviceContextScript deviceContext;
   bool byGdi;  // GDI stretched it before the device context went back
 };
@@ -509,24 +442,32 @@ TEXLIFT_PRINTS_AS_NAME(StretchCase)
 
 class Stretching : public Handlers, public ::testing::WithParamInterface<StretchCase> {};
 
+// The rows of 1024 pixels of a surface whose rows are pitch bytes apart.
+Pixels rowsOf(const Pixels& surface, LONG pitch) {
+  Pixels rows(kTextureBytes);
+  for (int y = 0; y < 1024; ++y) {
+    std::memcpy(&rows[static_cast<std::size_t>(y) * kTexturePitch], &surface[y * pitch],
+                kTexturePitch);
+  }
+  return rows;
+}
+
 TEST_P(Stretching, AlwaysHappensOnTheMissPath) {
   const StretchCase& c = GetParam();
   startModule("");
-  DoubleSurface surface;
+  DoubleSurface surface({1024, 1024, 16, c.pitch});
   surface.deviceContext = c.deviceContext;
-  surface.lock.pitch = c.reportedPitch;
   lock(surface);
-  surface.lock.pitch = kTexturePitch;
   drawPicture(surface, 12);
-  const Pixels game = surface.snapshot();
+  const Pixels game = rowsOf(surface.snapshot(), c.pitch);
   EXPECT_EQ(unlock(surface.surface()), DD_OK);
   EXPECT_EQ(record_->unlocks.size(), 1u);
-  EXPECT_TRUE(surface.snapshot() == stretchedCorner(game));
-  const int deviceContexts = c.reportedPitch == kTexturePitch ? 0 : 1;
+  EXPECT_TRUE(rowsOf(surface.snapshot(), c.pitch) == stretchedCorner(game));
+  const int deviceContexts = c.pitch == kTexturePitch ? 0 : 1;
   EXPECT_EQ(surface.getDCCalls, deviceContexts);
   EXPECT_EQ(surface.releaseDCCalls, deviceContexts);
   if (deviceContexts != 0) {
-    EXPECT_EQ(surface.pixelsAtRelease == stretchedCorner(game), c.byGdi);
+    EXPECT_EQ(rowsOf(surface.pixelsAtRelease, c.pitch) == stretchedCorner(game), c.byGdi);
   }
   if (c.deviceContext == DeviceContextScript::none) {
     EXPECT_EQ(surface.releasedDC, nullptr) << "ReleaseDC gets the null GetDC left";
@@ -540,6 +481,46 @@ const StretchCase kStretches[] = {
     {"gdi_refuses_the_blit", 4096, DeviceContextScript::refusesBlits, false},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Stretching, ::testing::ValuesIn(kStretches), CaseName());
+
+// A surface of 32-bit pixels the game made at 1024x1024: stretched through GDI, or directly
+// where GDI cannot, and only while all beyond its corner is zero.
+struct WideCase {
+  const char* name;
+  DeviceContextScript deviceContext;
+  bool drawnBeyondTheCorner;
+};
+TEXLIFT_PRINTS_AS_NAME(WideCase)
+
+class OwnSurfaceOf32Bits : public Handlers, public ::testing::WithParamInterface<WideCase> {};
+
+TEST_P(OwnSurfaceOf32Bits, IsStretchedOnlyWhileBeyondItsCornerIsZero) {
+  const WideCase& c = GetParam();
+  startModule("");
+  DDSURFACEDESC request = surfaceRequest(1024, kFormatX8R8G8B8);
+  IDirectDrawSurface* created = create(request);
+  ASSERT_NE(created, nullptr);
+  DoubleSurface& surface = real(created);
+  surface.deviceContext = c.deviceContext;
+  const GamePicture picture = gamePicture(256, kFormatX8R8G8B8, 5);
+  Pixels game = freshTexture(picture);
+  if (c.drawnBeyondTheCorner) game[(10 * 1024 + 800) * 4] = 0x42;
+  DDSURFACEDESC locked;
+  ASSERT_EQ(lock(surface, locked), DD_OK);
+  for (int y = 0; y < 1024; ++y) {
+    std::memcpy(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch,
+                &game[static_cast<std::size_t>(y) * 4096], 4096);
+  }
+  EXPECT_EQ(unlock(created), DD_OK);
+  EXPECT_TRUE(packedRows(surface) == (c.drawnBeyondTheCorner ? game : stretchedTexture(picture)));
+}
+
+const WideCase kWide[] = {
+    {"gdi_works", DeviceContextScript::working, false},
+    {"no_device_context", DeviceContextScript::none, false},
+    {"gdi_refuses_the_blit", DeviceContextScript::refusesBlits, false},
+    {"drawn_beyond_the_corner_far_right", DeviceContextScript::working, true},
+};
+INSTANTIATE_TEST_SUITE_P(Handlers, OwnSurfaceOf32Bits, ::testing::ValuesIn(kWide), CaseName());
 
 // --- What outlives a lock, and how long --------------------------------------------------
 
@@ -576,6 +557,7 @@ TEST_P(PointerHandedOutAgain, NeverReachesTheReleasedPixels) {
     EXPECT_EQ(handleRelease(lifetime::releaseAnswering, surface.surface()), 0u);
   }
   released.reset();
+  surface.unlockPixels();  // the pointer's new surface is not locked
   std::vector<unsigned char> small(128 * 256, 0x5A);
   surface.lock.width = surface.lock.height = 128;
   surface.lock.pitch = 256;
@@ -583,7 +565,7 @@ TEST_P(PointerHandedOutAgain, NeverReachesTheReleasedPixels) {
   if (GetParam().lockedAgain) {
     ASSERT_EQ(lock(surface), DD_OK);
   }
-  EXPECT_EQ(unlock(surface.surface()), DD_OK);
+  EXPECT_EQ(unlock(surface.surface()), GetParam().lockedAgain ? DD_OK : kNotLocked);
   EXPECT_EQ(records(), 0u);
   EXPECT_TRUE(small == std::vector<unsigned char>(128 * 256, 0x5A));
 }
@@ -595,27 +577,6 @@ const PointerAgainCase kPointersAgain[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, PointerHandedOutAgain, ::testing::ValuesIn(kPointersAgain),
                          CaseName());
-
-TEST_F(Handlers, WhatIsKnownOfASurfaceGoesWithItsLastReleaseOnly) {
-  startModule("");
-  for (int texture = 0; texture < 20; ++texture) {
-    DoubleSurface surface;
-    DDSURFACEDESC description{};
-    description.dwSize = sizeof description;
-    description.dwWidth = description.dwHeight = 256;
-    IDirectDrawSurface* created = surface.surface();
-    ASSERT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
-    drawPicture(surface, texture);
-    ASSERT_EQ(lock(surface), DD_OK);
-    ASSERT_EQ(unlock(surface.surface()), DD_OK);
-    lifetime::releasesLeft = 1;
-    handleRelease(lifetime::releaseAnswering, surface.surface());
-    ASSERT_EQ(textureState().views.size(), 1u) << "another reference still holds it";
-    lifetime::releasesLeft = 0;
-    handleRelease(lifetime::releaseAnswering, surface.surface());
-    ASSERT_EQ(textureState().views.size(), 0u) << "texture " << texture;
-  }
-}
 
 TEST_F(Handlers, ATextureLockedAgainUnchangedIsLeftAsTheModuleMadeIt) {
   startModule("");
@@ -631,72 +592,5 @@ TEST_F(Handlers, ATextureLockedAgainUnchangedIsLeftAsTheModuleMadeIt) {
   }
 }
 
-// --- Memory ----------------------------------------------------------------------------------
-
-#if !defined(_WIN32)  // the host stand-in says how much address space there is
-
-struct MemoryCase {
-  const char* name;
-  std::uint64_t free;
-  std::uint64_t largestFree;
-  HRESULT largerResult;  // what DirectDraw answers a 1024x1024 request
-  DWORD side;            // what the game's description reads afterwards
-  std::size_t creations;
-};
-TEXLIFT_PRINTS_AS_NAME(MemoryCase)
-
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-class CreationForMemory : public Handlers, public ::testing::WithParamInterface<MemoryCase> {};
-
-TEST_P(CreationForMemory, TheGamesOwnSizeWhereTheLargerDoesNotFit) {
-  const MemoryCase& c = GetParam();
-  platform::host::setAddressSpace({c.free, c.largestFree});
-  startModule("");
-  record_->createResultAt1024 = c.largerResult;
-  DDSURFACEDESC description{};
-  description.dwSize = sizeof description;
-  description.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-  description.ddpfPixelFormat.dwRGBBitCount = 16;
-  description.dwWidth = description.dwHeight = 256;
-  IDirectDrawSurface* created = nullptr;
-  EXPECT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
-  EXPECT_EQ(description.dwWidth, c.side);
-  EXPECT_EQ(description.dwHeight, c.side);
-  EXPECT_EQ(record_->creates.size(), c.creations);
-  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
-}
-
-const MemoryCase kMemory[] = {
-    {"room_enough", 1800 * kMiB, 1024 * kMiB, DD_OK, 1024, 1},
-    {"reserve_reached", 1024 * kMiB + kMiB, 1024 * kMiB, DD_OK, 256, 1},
-    {"largest_block_too_small", 1800 * kMiB, 48 * kMiB, DD_OK, 256, 1},
-    {"larger_out_of_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFMEMORY, 256, 2},
-    {"larger_out_of_video_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFVIDEOMEMORY, 256, 2},
-};
-INSTANTIATE_TEST_SUITE_P(Handlers, CreationForMemory, ::testing::ValuesIn(kMemory), CaseName());
-
-// Textures made and not locked yet have no pixels yet, but will: they count against the
-// reserve from their creation on.
-TEST_F(Handlers, TexturesNotLockedYetCountAgainstTheReserve) {
-  platform::host::setAddressSpace({1024 * kMiB + 9 * kMiB, 1024 * kMiB});
-  startModule("");
-  int larger = 0;
-  for (int texture = 0; texture < 10; ++texture) {
-    DDSURFACEDESC description{};
-    description.dwSize = sizeof description;
-    description.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    description.ddpfPixelFormat.dwRGBBitCount = 16;
-    description.dwWidth = description.dwHeight = 256;
-    DoubleSurface surface;
-    IDirectDrawSurface* created = surface.surface();
-    ASSERT_EQ(onCreateSurface(kDirectDraw, &description, &created, nullptr), DD_OK);
-    larger += description.dwWidth == 1024;
-  }
-  EXPECT_EQ(larger, 4) << "four of 2 MiB fit beside the reserve, with the small ones";
-  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
-}
-
-#endif
 
 }  // namespace
