@@ -101,6 +101,30 @@ std::uint32_t registerChain(std::uint32_t h, std::uint32_t w, std::int32_t steps
   return h;
 }
 
+std::uint32_t zeroChain(std::uint32_t h, std::int32_t steps) {
+  if (steps <= 0 || steps % 4 != 0) return h;
+  // A word of zero adds nothing: the path from one h to the next is a shift, one add and
+  // the XOR.
+  std::uint32_t a, b;
+  asm volatile(
+      "1:\n\t"
+      ".rept 4\n\t"
+      "mov %[h], %[a]\n\t"
+      "mov %[h], %[b]\n\t"
+      "shr $29, %[a]\n\t"
+      "shr $17, %[b]\n\t"
+      "shl $3, %[h]\n\t"
+      "add %[b], %[a]\n\t"
+      "xor %[a], %[h]\n\t"
+      ".endr\n\t"
+      "sub $4, %[n]\n\t"
+      "jnz 1b"
+      : [h] "+r"(h), [n] "+r"(steps), [a] "=&r"(a), [b] "=&r"(b)
+      :
+      : "cc");
+  return h;
+}
+
 std::uint32_t memoryChain(const void* words, std::int32_t steps) {
   if (steps <= 0 || steps % 4 != 0) return 0;
   const auto* word = static_cast<const std::uint32_t*>(words);

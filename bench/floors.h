@@ -14,6 +14,9 @@ double secondsPerCycle();
 // in place of the word read from memory: the dependent chain no fingerprint can beat.
 std::uint32_t registerChain(std::uint32_t h, std::uint32_t w, std::int32_t steps);
 
+// The chain's steps over words of zero, which nothing needs to read: `steps` a multiple of 4.
+std::uint32_t zeroChain(std::uint32_t h, std::int32_t steps);
+
 // The same chain over `steps` words read from memory (steps a multiple of 4, at least 4),
 // each step taking the next word: what a fingerprint costs at the least, reads included,
 // and like it, the words brought into the cache on the way.
