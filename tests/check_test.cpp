@@ -32,7 +32,9 @@ struct CheckCase {
 TEXLIFT_PRINTS_AS_NAME(CheckCase)
 
 const std::string kSoundLine = "1f3a = good.bmp\n";
-const std::string kConvertIt = "; texlift convert makes it a file the module loads";
+const std::string kNeeds =
+    "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes "
+    "it; texlift convert makes one of it";
 const std::string kNoEntry =
     ": holds no entry: the module replaces nothing and stretches every texture";
 const std::string kNoEntryThatMatches =
@@ -76,7 +78,7 @@ const CheckCase kCases[] = {
     {"duplicate", "1f3a = deep.bmp\n",
      {":2: key '1f3a' is already on line 1: this entry is never used",
       ":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 24 bits in bit fields" + kNeeds},
      1},
     {"byte_order_mark_before_a_key", "\xEF\xBB\xBF" "6cb04121 = good.bmp\n",
      {": begins with a UTF-8 byte-order mark, which the module reads as part of the first line: "
@@ -148,7 +150,7 @@ const CheckCase kCases[] = {
      {":2: file 'absent.bmp' does not exist; the texture is kept"}, 1},
     {"wrong_format", "c3 = deep.bmp\n",
      {":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 24 bits in bit fields" + kNeeds},
      1},
     // Bitmaps as an image editor saves them: the module copies from byte 70, top row first.
     {"forty_byte_header_and_three_masks", "c4 = editor.bmp\n",
@@ -170,11 +172,12 @@ const CheckCase kCases[] = {
      0},
     {"top_row_first_by_its_height", "c7 = topdown.bmp\n",
      {":2: file 'topdown.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biHeight is -1024, must be 1024" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x-1024 at 16 bits in bit fields (a negative height: top "
+      "row first)" + kNeeds},
      1},
     {"thirty_two_bits", "c8 = deep32.bmp\n",
      {":2: file 'deep32.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biCompression is 0, must be 3 (bit fields)" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 32 bits" + kNeeds},
      1},
     {"short_file", "d3 = short.bmp\n",
      {":2: file 'short.bmp' is short: 1000 of 2097222 bytes; the rest of the surface keeps the "

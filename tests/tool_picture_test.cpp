@@ -300,15 +300,40 @@ TEST(KeyOfFile, OfATextureFileIsTheKeyOfItsPixels) {
   EXPECT_NE(texlift(folder, {"key", "longer.bmp"}).output, key + "\n");
 }
 
-TEST(Preview, RefusesWhatTheModuleWouldRefuse) {
+// What the module would stop on, preview refuses and key warns of, in the stop's own words.
+TEST(Preview, RefusesWhatTheModuleWouldRefuseAndSaysWhatItIs) {
   ScratchFolder folder;
   std::string wide = textureFileBytes(texturePixels());
   wide[19] = 0x02;  // biWidth, little-endian at byte 18: 0x0400 becomes 0x0200
   folder.write("wide.bmp", wide);
-  const ChildResult run = texlift(folder, {"preview", "wide.bmp", "shown.png"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("biWidth is 512, must be 1024"), std::string::npos) << run.errors;
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.png"));
+  folder.write("mine.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, '\0'));
+  folder.write("png.bmp", pngClaiming(256, 256) + std::string(40, '\0'));
+  const struct {
+    const char* file;
+    std::string what;
+  } cases[] = {
+      {"wide.bmp", "a bitmap of 512x1024 at 16 bits in bit fields"},
+      {"mine.jpg", "a JPEG picture"},
+      {"png.bmp", "a PNG picture of 256x256 under a .bmp name"},
+  };
+  const std::string needs =
+      "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes "
+      "it; texlift convert makes one of it";
+  for (const auto& c : cases) {
+    const ChildResult run = texlift(folder, {"preview", c.file, "shown.png"});
+    EXPECT_EQ(run.exitCode, 2) << c.file;
+    EXPECT_EQ(run.errors, std::string("texlift: ") + c.file +
+                              " would end the game with \"Wrong bitmap format. Must be 1024x1024 "
+                              "16bpp\": it is " + c.what + needs + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.png"));
+    if (std::string(c.file).find(".bmp") == std::string::npos) continue;  // a picture's key: key --image
+    const ChildResult key = texlift(folder, {"key", c.file});
+    EXPECT_EQ(key.exitCode, 0) << key.errors;
+    EXPECT_EQ(key.errors, std::string("texlift: warning: '") + c.file +
+                              "' is no texture file the module loads: it is " + c.what + needs +
+                              "; the key is of its bytes as they stand (texlift key --image "
+                              "takes the game's picture)\n");
+  }
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "replace/texture_file.h"
-
 namespace CLI {
 class App;
 class Option;
@@ -71,8 +69,5 @@ int usageError(const std::string& message);
 
 // A catalogue text made visible byte for byte: \\ \t \r \n, and \xNN below 0x20 or from 0x7F.
 std::string escaped(const char* text);
-
-// The header field that ends the game, with its value, as a pack author reads it.
-std::string describeHeaderFault(const TextureHeaderCheck& check);
 
 }  // namespace tool

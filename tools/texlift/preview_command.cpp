@@ -70,7 +70,7 @@ int preview(const PreviewOptions& options) {
   }
   // What the module makes of the file, said as check says it.
   const std::size_t headerBytes = std::min(bytes.size(), kTexturePixelOffset);
-  const FileVerdict verdict = judgeTexture(bytes.data(), headerBytes, bytes.size(), in);
+  const FileVerdict verdict = judgeTexture(bytes.data(), headerBytes, bytes.size(), in, in);
   if (verdict.outcome == FileOutcome::stopsGame) {
     return usageError(verdict.findings.front().text);
   }
