@@ -55,9 +55,12 @@ std::string paddedLine(const std::string& key, const std::string& name, std::siz
 
 const CheckCase kCases[] = {
     {"sound", "", {}, 0},
-    {"space_in_front", " 2a = good.bmp\n", {":2: begins with a space: the module skips this line"}, 0},
+    {"space_in_front", " 2a = good.bmp\n", {":2: begins with a space: the module skips this line"}, 1},
+    {"blanks_only", " \t\n\t \r\n", {":3: no equals sign: the module makes no entry of this line"}, 0},
     {"no_equals_sign", "3b good.bmp\n",
-     {":2: no equals sign: the module makes no entry of this line"}, 0},
+     {":2: no equals sign: the module makes no entry of this line"}, 1},
+    {"cut_inside_its_last_key", "6cb04",
+     {":2: no equals sign: the module makes no entry of this line"}, 1},
     {"upper_case", "6CB04121 = good.bmp\n",
      {":2: key '6CB04121' can never match: upper case; write 6cb04121"}, 1},
     {"leading_zeros", "05 = good.bmp\n", {":2: key '05' can never match: leading zeros; write 5"}, 1},
@@ -124,7 +127,7 @@ const CheckCase kCases[] = {
     {"nul_before_the_equals_sign", std::string("e5\0 = good.bmp\n", 15),
      {":2: a NUL byte at character 3 ends the line for the module: the equals sign behind it is "
       "not read, so the line makes no entry"},
-     0},
+     1},
     {"nul_behind_the_name", std::string("e6 = good.bmp\0.old\n", 19),
      {":2: a NUL byte at character 14 ends the line for the module: what follows it is not read"},
      0},
@@ -333,7 +336,7 @@ TEST(CheckSummary, OneNoteIsOneNote) {
   folder.write("textures/wall.bmp", textureFileBytes(replacementPixels(5)));
   folder.write("textures/config.cfg", "1f3a = wall.bmp\n 2b = wall.bmp\n");
   const ChildResult run = texlift(folder, {"check"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 1) << run.output;
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "; 1 note") << lines.back();

@@ -27,6 +27,12 @@ std::string visibleText(const CatalogueLine& piece) {
   return std::string(piece.text, end);
 }
 
+// Nothing a person sees: blanks, tabs and line ends only.
+bool blank(const CatalogueLine& piece) {
+  const std::string text = visibleText(piece);
+  return text.find_first_not_of(" \t\r\v\f") == std::string::npos;
+}
+
 std::string keyToken(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size() && isScanSpace(text[start])) ++start;
@@ -56,20 +62,22 @@ class Walk {
     CatalogueEntry entry;
     switch (parseCatalogueLine(piece, entry)) {
       case CatalogueLineKind::skipped:
-        if (piece.text[0] == ' ' && std::strspn(piece.text, " \n") < std::strlen(piece.text)) {
-          lineNote(Severity::warning, "begins with a space: the module skips this line");
+        if (piece.text[0] == ' ' && !blank(piece)) {
+          lineNote(Severity::fault, "begins with a space: the module skips this line");
         }
         return;
-      case CatalogueLineKind::noEqualsSign:
+      case CatalogueLineKind::noEqualsSign: {
         if (utf16_) return;  // the file's own note says why
+        // A line of data that makes no entry is an entry lost, a catalogue cut short among them.
+        const Severity lost = blank(piece) ? Severity::warning : Severity::fault;
         if (nul && std::memchr(piece.text + nulAt, '=', piece.length - nulAt) != nullptr) {
-          lineNote(Severity::warning,
-                   nulNote + ": the equals sign behind it is not read, so the line makes no entry");
+          lineNote(lost, nulNote + ": the equals sign behind it is not read, so the line makes no entry");
           return;
         }
         if (nul) lineNote(Severity::warning, nulNote);
-        lineNote(Severity::warning, "no equals sign: the module makes no entry of this line");
+        lineNote(lost, "no equals sign: the module makes no entry of this line");
         return;
+      }
       case CatalogueLineKind::entry:
         if (nul && !utf16_) lineNote(Severity::warning, nulNote + ": what follows it is not read");
         addEntry(entry, keyToken(visibleText(piece)));
