@@ -153,6 +153,27 @@ const FolderClash kFolderClashes[] = {
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertFolderClashes, ::testing::ValuesIn(kFolderClashes),
                          CaseName());
 
+// What one picture becomes, it becomes in a folder of them too: every format convert reads.
+TEST(Convert, AFolderTakesEveryPictureASingleFileTakes) {
+  // A 1x1 white GIF, as small as GIFs come.
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+      "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+      43);
+  ScratchFolder folder;
+  folder.write("in/white.gif", gif);
+  folder.write("in/wall.tga", tgaOf(8, 8, 255));
+  const ChildResult all = texlift(folder, {"convert", "in", "out"});
+  EXPECT_EQ(all.exitCode, 0) << all.errors;
+  EXPECT_EQ(all.output, "2 converted, 0 failed\n");
+  for (const auto& [in, made] : {std::pair<std::string, std::string>{"in/white.gif", "white.bmp"},
+                                 {"in/wall.tga", "wall.bmp"}}) {
+    const ChildResult one = texlift(folder, {"convert", in, made});
+    EXPECT_EQ(one.exitCode, 0) << one.errors;
+    EXPECT_TRUE(readBytes(folder.path() / "out" / made) == readBytes(folder.path() / made)) << made;
+  }
+}
+
 // Windows hands the tool a folder's names in UTF-16; they must reach the file system so.
 TEST(Convert, AFolderOfNonAsciiNames) {
   ScratchFolder folder;

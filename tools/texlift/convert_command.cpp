@@ -25,8 +25,8 @@ constexpr const char* kConvertHelp =
     "texlift convert IN OUT.bmp [--format 555|565] [--dither] [--force]\n"
     "texlift convert INDIR OUTDIR [--format 555|565] [--dither] [--force]\n"
     "\n"
-    "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA or\n"
-    "BMP, any size up to 8192x8192) scaled to 1024x1024, packed into 16-bit pixels\n"
+    "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA, BMP\n"
+    "or GIF, any size up to 8192x8192) scaled to 1024x1024, packed into 16-bit pixels\n"
     "(default 555, the format the module's files declare; 565 when the game's surfaces\n"
     "are 5-6-5) and written in the module's own layout, the picture's top row first. A\n"
     "texture file of the module's own (a dump, say) is read the way the module reads it,\n"
@@ -67,7 +67,7 @@ fs::path::string_type folded(const fs::path& path) {
 
 bool isPictureFile(const fs::path& path) {
   const fs::path::string_type extension = folded(path.extension());
-  for (const char* known : {".png", ".jpg", ".jpeg", ".tga", ".bmp"}) {
+  for (const char* known : {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".gif"}) {
     if (extension == fs::path(known).native()) return true;
   }
   return false;
@@ -147,7 +147,7 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
       say(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
           textOf(entry).c_str());
     } else if (!fs::is_regular_file(entry, failure) || !isPictureFile(entry)) {
-      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
+      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA, BMP or GIF picture\n",
           textOf(entry).c_str());
     } else {
       const fs::path target = pathOf(joined(textOf(out), textOf(entry.stem()) + ".bmp"));

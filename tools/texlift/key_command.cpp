@@ -33,10 +33,10 @@ constexpr const char* kKeyHelp =
     "replacement), the key is taken over its pixels, not its header: a dump's key is the\n"
     "key in its name.\n"
     "\n"
-    "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA or BMP):\n"
-    "it is packed into 16-bit pixels (default 555) and written into the top-left corner\n"
-    "of a fresh, zero-filled 1024x1024 surface, rows 2,048 bytes apart, and the key is\n"
-    "taken over that whole surface, as the module takes it when the game unlocks it.\n"
+    "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA, BMP or\n"
+    "GIF): it is packed into 16-bit pixels (default 555) and written into the top-left\n"
+    "corner of a fresh, zero-filled 1024x1024 surface, rows 2,048 bytes apart, and the key\n"
+    "is taken over that whole surface, as the module takes it when the game unlocks it.\n"
     "A surface the game had used before may hold other bytes outside the corner.\n";
 
 struct KeyOptions {
