@@ -277,11 +277,34 @@ TEST_P(PreviewRefuses, AndLeavesEveryFileAsItWas) {
 const PreviewRefusal kPreviewRefusals[] = {
     {"a_bmp_name", {"preview", "texture.bmp", "shown.bmp"}, "give a name ending in .png"},
     {"its_own_input", {"preview", "texture.bmp", "texture.bmp"}, "give a name ending in .png"},
-    {"an_existing_file", {"preview", "texture.bmp", "art.png"}, "'art.png' exists; --force"},
+    {"an_existing_file", {"preview", "texture.bmp", "art.png"},
+     "'art.png' exists and was not made by texlift preview; --force writes over it"},
     {"crop_and_whole", {"preview", "texture.bmp", "x.png", "--crop", "--whole"}, "excludes"},
 };
 INSTANTIATE_TEST_SUITE_P(Preview, PreviewRefuses, ::testing::ValuesIn(kPreviewRefusals),
                          CaseName());
+
+// As convert and report: its own earlier picture is written over, another's only with --force.
+TEST(Preview, WritesOverItsOwnEarlierPictureOnly) {
+  ScratchFolder folder;
+  folder.write("dump.bmp", textureFileBytes(surfaceWithPicture(0)));
+  folder.write("other.bmp", textureFileBytes(surfaceWithPicture(1)));
+  folder.write("pack/config.cfg", keyOf(surfaceWithPicture(1)) + " = wall.bmp\n");
+  folder.write("pack/dump/" + keyOf(surfaceWithPicture(1)) + ".bmp", textureFileBytes(surfaceWithPicture(1)));
+  ASSERT_EQ(texlift(folder, {"preview", "dump.bmp", "shown.png"}).exitCode, 0);
+  const ChildResult again = texlift(folder, {"preview", "other.bmp", "shown.png"});
+  EXPECT_EQ(again.exitCode, 0) << again.errors;
+  EXPECT_EQ(texlift(folder, {"key", "--image", "shown.png"}).output,
+            keyOf(surfaceWithPicture(1)) + "\n")
+      << "the second picture in place of the first";
+  // A report's picture is the report's own: preview leaves it.
+  ASSERT_EQ(texlift(folder, {"report", "pack"}).exitCode, 0);
+  const std::string reports = readBytes(folder.path() / "pack" / "report-pictures" / "game-1.png");
+  const ChildResult refused = texlift(folder, {"preview", "dump.bmp", "pack/report-pictures/game-1.png"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("was not made by texlift preview"), std::string::npos) << refused.errors;
+  EXPECT_EQ(readBytes(folder.path() / "pack" / "report-pictures" / "game-1.png"), reports);
+}
 
 // The module fingerprints the pixels once they are in a surface, never the file's header.
 TEST(KeyOfFile, OfATextureFileIsTheKeyOfItsPixels) {
