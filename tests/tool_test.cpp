@@ -84,6 +84,8 @@ const ToolCase kCases[] = {
     {"no_command", {}, 2, "", "no command"},
     {"unknown_command", {"paint"}, 2, "", "unknown command 'paint'"},
     {"unknown_tool_option", {"--paint"}, 2, "", "not expected: --paint"},
+    {"a_misspelt_option_alone_is_blamed", {"convert", "--dither", "--frmat", "565", "in.png", "x.bmp"},
+     2, "", "texlift: convert: The following argument was not expected: --frmat (texlift convert"},
     {"version", {"--version"}, 0, "texlift " TEXLIFT_VERSION "\n", ""},
 };
 
