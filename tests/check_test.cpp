@@ -12,6 +12,7 @@
 #include "pictures.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -25,13 +26,15 @@ using namespace testing_support;
 struct CheckCase {
   const char* name;
   std::string catalogue;  // behind the pack's sound first line, "1f3a = good.bmp"
-  std::vector<std::string> notes;  // each line of the output but the summary, behind "pack/config.cfg"
+  std::vector<std::string> notes;  // each line of the output but the summary, behind kCatalogue
   int exitCode;
   bool whole = false;  // catalogue is the whole file, without the sound first line
 };
 TEXLIFT_PRINTS_AS_NAME(CheckCase)
 
 const std::string kSoundLine = "1f3a = good.bmp\n";
+// The pack's catalogue as check names it: the folder named, "pack", and config.cfg in it.
+const std::string kCatalogue = tool_testing::inFolder("pack", "config.cfg");
 const std::string kNeeds =
     "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes "
     "it; texlift convert makes one of it";
@@ -289,10 +292,10 @@ TEST_P(Check, NotesEveryLineAsTheModuleReadsIt) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
   std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty()) << "a summary at the end";
-  EXPECT_EQ(lines.back().rfind("pack/config.cfg: ", 0), 0u) << lines.back();
+  EXPECT_EQ(lines.back().rfind(kCatalogue + ": ", 0), 0u) << lines.back();
   lines.pop_back();
   std::vector<std::string> expected;
-  for (const std::string& note : c.notes) expected.push_back("pack/config.cfg" + note);
+  for (const std::string& note : c.notes) expected.push_back(kCatalogue + note);
   EXPECT_EQ(lines, expected);
 }
 
@@ -315,7 +318,7 @@ TEST(CheckSummary, CountsEntriesByWhatTheModuleDoes) {
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "pack/config.cfg: 7 entries, 2 replaced, 1 replaced wrongly, 1 kept "
+  EXPECT_EQ(lines.back(), kCatalogue + ": 7 entries, 2 replaced, 1 replaced wrongly, 1 kept "
                           "(file missing), 1 would stop the game, 1 can never match, 1 duplicate, "
                           "1 dump not yet catalogued; 5 notes");
 }
@@ -326,7 +329,7 @@ TEST(CheckSummary, ASoundPackPasses) {
   folder.write("textures/config.cfg", "; walls\r\n1f3a = wall.bmp\r\n\r\nb07 = wall.bmp\r\n");
   const ChildResult run = texlift(folder, {"check"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "textures/config.cfg: 2 entries, 2 replaced, 0 replaced wrongly, 0 kept "
+  EXPECT_EQ(run.output, tool_testing::inFolder("textures", "config.cfg") + ": 2 entries, 2 replaced, 0 replaced wrongly, 0 kept "
                         "(file missing), 0 would stop the game, 0 can never match, 0 duplicates, "
                         "0 dumps not yet catalogued; 0 notes\n");
 }
@@ -354,13 +357,14 @@ TEXLIFT_PRINTS_AS_NAME(OpenCase)
 const OpenCase kOpenCases[] = {
     {"catalogue_file", "pack/other.cfg", 0, "pack/other.cfg: 1 entry, 1 replaced,"},
     {"catalogue_file_of_the_folder", "pack/config.cfg", 0, "pack/config.cfg: 1 entry,"},
-    {"folder_with_a_slash", "pack/", 0, "pack/config.cfg: 1 entry,"},
+    {"folder_with_a_slash", "pack/", 0, kCatalogue + ": 1 entry,"},
     {"folder_written_with_backslashes", "nest\\pack\\", 0, "nest\\pack\\config.cfg: 1 entry,"},
-    {"missing_folder", "nowhere", 2, "texlift: cannot open 'nowhere/config.cfg': it does not exist"},
+    {"missing_folder", "nowhere", 2,
+     "texlift: cannot open '" + tool_testing::inFolder("nowhere", "config.cfg") + "': it does not exist"},
     {"missing_catalogue_file", "pack/none.cfg", 2,
      "texlift: cannot open 'pack/none.cfg': it does not exist"},
     {"catalogue_is_a_directory", "odd", 2,
-     "texlift: cannot open 'odd/config.cfg': it is a directory"},
+     "texlift: cannot open '" + tool_testing::inFolder("odd", "config.cfg") + "': it is a directory"},
     {"catalogue_is_a_device", "con.cfg", 2, "texlift: cannot open 'con.cfg': it is a device, not a file"},
     {"an_unknown_option", "--bogus", 2, "check: The following argument was not expected: --bogus"},
 };

@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "pictures.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
   const EveryStatePack pack(folder);
   const ChildResult run = texlift(folder, {"report", "pack"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_NE(run.output.find("wrote pack/report.html"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("wrote " + tool_testing::inFolder("pack", "report.html")), std::string::npos)
+      << run.output;
   const std::string page = readBytes(folder.path() / "pack" / "report.html");
   EXPECT_EQ(all(page, "<article class=\"card [a-z]+\" data-state=\"([a-z]+)\""), pack.states());
   EXPECT_EQ(all(page, "data-state=\"[a-z]+\" data-key=\"([^\"]*)\""),
@@ -217,7 +219,8 @@ TEST(Report, ACatalogueThatDoesNotOpenWritesNoPage) {
   ScratchFolder folder;
   const ChildResult run = texlift(folder, {"report", "nowhere"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("cannot open 'nowhere/config.cfg': it does not exist"),
+  EXPECT_NE(run.errors.find("cannot open '" + tool_testing::inFolder("nowhere", "config.cfg") +
+                            "': it does not exist"),
             std::string::npos)
       << run.errors;
   EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));

@@ -105,6 +105,14 @@ std::string convertedFileBytes(const Pixels& pixels, bool r565) {
   return file;
 }
 
+std::string inFolder(const std::string& folder, const std::string& name) {
+#if defined(_WIN32)
+  return folder + "\\" + name;
+#else
+  return folder + "/" + name;
+#endif
+}
+
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
                                      const std::vector<std::string>& arguments) {
   const testing_support::WorkingDirectory inside(folder.path());

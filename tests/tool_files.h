@@ -31,6 +31,10 @@ Pixels texturePixels();
 // The texture file texlift convert writes: the module's layout, its masks, convert's mark.
 std::string convertedFileBytes(const Pixels& pixels, bool r565 = false);
 
+// A name inside a folder written without a separator, as the tool prints it: joined with
+// the system's own separator, a backslash on Windows.
+std::string inFolder(const std::string& folder, const std::string& name);
+
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
                                      const std::vector<std::string>& arguments);
 
