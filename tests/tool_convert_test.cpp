@@ -185,24 +185,35 @@ TEST(Convert, AFolderOfNonAsciiNames) {
   EXPECT_TRUE(fs::exists(folder.path() / "out" / fs::path(u8"größe.bmp")));
 }
 
-// A bar for a person watching, and none in a file or a pipe, where it would only be noise.
-TEST(Progress, OnATerminalOnly) {
+// A bar for a person watching many steps, and none in a file or a pipe, where it would only
+// be noise, nor for a single step, which its result tells.
+TEST(Progress, OnATerminalForMoreThanOneStep) {
   ScratchFolder folder;
   folder.write("in/a.bmp", kPicture);
   folder.write("in/b.bmp", kPicture);
+  folder.write("one/a.bmp", kPicture);
   folder.write("pack/wall.bmp", convertedFileBytes(texturePixels()));
   folder.write("pack/config.cfg", "1f3a = wall.bmp\n2b = wall.bmp\n");
+  folder.write("pack/dump/1f3a.bmp", textureFileBytes(texturePixels()));
+  folder.write("small/wall.bmp", convertedFileBytes(texturePixels()));
+  folder.write("small/config.cfg", "1f3a = wall.bmp\n");
   const struct {
     std::vector<std::string> arguments;
-    std::string bar;
+    std::string bar;  // empty: none
   } steps[] = {
       {{"convert", "in", "out"}, "converting [##############################] 2/2"},
-      {{"convert", "in/a.bmp", "one.bmp"}, "converting [##############################] 3/3 a.bmp"},
-      {{"report", "pack"}, "pictures [##############################] 1/1"},
+      {{"convert", "one", "out"}, ""},
+      {{"convert", "in/a.bmp", "one.bmp"}, ""},
+      {{"report", "pack"}, "pictures [##############################] 2/2"},
+      {{"report", "small"}, ""},
   };
   for (const auto& step : steps) {
     const std::string shown = texliftOnTerminal(folder, step.arguments);
-    EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[0] << ":\n" << shown;
+    if (step.bar.empty()) {
+      EXPECT_EQ(shown.find('['), std::string::npos) << step.arguments[1] << ":\n" << shown;
+    } else {
+      EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[1] << ":\n" << shown;
+    }
     const ChildResult piped = texlift(folder, step.arguments);
     EXPECT_EQ(piped.exitCode, 0) << piped.errors;
     EXPECT_EQ(piped.errors.find('['), std::string::npos) << piped.errors;

@@ -52,7 +52,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
 bool onTerminal();
 
 // A bar on standard error, "LABEL [#####.....] done/total NAME", redrawn in place and ended
-// with a new line at the last step.
+// with a new line at the last step; none for a single step.
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name = {});
 

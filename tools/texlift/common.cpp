@@ -114,6 +114,7 @@ bool onTerminal() {
 
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name) {
+  if (total <= 1) return;  // one thing done is said by its result
   constexpr std::size_t kWidth = 30;
   const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
   say(stderr, "\r%s [%s%s] %zu/%zu %-30.30s%s", label, std::string(filled, '#').c_str(),

@@ -101,10 +101,7 @@ void warn(const fs::path& in, const std::string& message) {
   say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
-// steps: a bar of the steps of this one picture, which for a large one take seconds.
-bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason,
-                bool steps = false) {
-  const std::string name = textOf(job.in.filename());
+bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason) {
   Picture picture;
   if (!loadPicture(job.in, options.format, picture, reason)) return false;
   if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
@@ -112,18 +109,14 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
     warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                      " is stretched to 1024x1024: the aspect ratio changes");
   }
-  if (steps) showProgress("converting", 1, 3, name);
   const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
   const Picture texture = scaled(picture, kTextureSide, kTextureSide);
   std::vector<unsigned char> pixels(kTextureBytes);
   packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
-  if (steps) showProgress("converting", 2, 3, name);
   if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
-    if (steps) say(stderr, "\n");
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;
   }
-  if (steps) showProgress("converting", 3, 3, name);
   return true;
 }
 
@@ -210,7 +203,7 @@ int convert(const ConvertOptions& options) {
   const std::string problem = overwriteProblem(job, options.force);
   if (!problem.empty()) return usageError(problem + "; nothing written");
   std::string reason;
-  if (!convertOne(job, options, reason, onTerminal())) {
+  if (!convertOne(job, options, reason)) {
     return usageError(options.in + ": " + reason);
   }
   return kDone;
