@@ -345,6 +345,43 @@ TEST(CheckSummary, OneNoteIsOneNote) {
   EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "; 1 note") << lines.back();
 }
 
+// The module copies pixels as they lie: a file in another format than the game's surface, as
+// the dumps show it, is copied in the wrong colours; texlift convert makes it right.
+TEST(CheckGameFormat, AFileInAnotherFormatThanItsDumpIsCopiedWrongly) {
+  ScratchFolder folder;
+  const std::string five55 = tool_testing::convertedFileBytes(tool_testing::texturePixels());
+  const std::string six5 = tool_testing::convertedFileBytes(tool_testing::texturePixels(), true);
+  for (const char* pack : {"pack", "mixed"}) {
+    folder.write(std::string(pack) + "/five55.bmp", five55);
+    folder.write(std::string(pack) + "/six5.bmp", six5);
+    folder.write(std::string(pack) + "/config.cfg", "1f3a = five55.bmp\n2b = six5.bmp\n3c = five55.bmp\n");
+    folder.write(std::string(pack) + "/dump/1f3a.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), true));
+  }
+  folder.write("pack/dump/2b.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), true));
+  folder.write("mixed/dump/2b.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), false));
+  const std::string wrong =
+      "file 'five55.bmp' holds 5-5-5 pixels, but the game's surface";
+  const std::string right = ": in the game its colours come out wrong; texlift convert --format 565 makes it right";
+  const ChildResult run = texlift(folder, {"check", "pack"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(linesOf(run.output),
+            (std::vector<std::string>{
+                kCatalogue + ":1: " + wrong + " of this key is 5-6-5 (its dump says so)" + right,
+                kCatalogue + ":3: " + wrong + "s are 5-6-5 (its dumps say so)" + right,
+                kCatalogue + ": 3 entries, 1 replaced, 2 replaced wrongly, 0 kept (file missing), 0 would "
+                             "stop the game, 0 can never match, 0 duplicates, 0 dumps not yet "
+                             "catalogued; 2 notes"}));
+  // Where the dumps disagree, only a key's own dump tells.
+  const ChildResult mixed = texlift(folder, {"check", "mixed"});
+  EXPECT_EQ(linesOf(mixed.output).size(), 3u) << mixed.output;
+  EXPECT_NE(mixed.output.find(":2: file 'six5.bmp' holds 5-6-5 pixels, but the game's surface of this key is 5-5-5"),
+            std::string::npos) << mixed.output;
+  // Converted as the note says, the file is right.
+  ASSERT_EQ(texlift(folder, {"convert", "pack/five55.bmp", "pack/six5.bmp", "--format", "565"}).exitCode, 0);
+  folder.write("pack/config.cfg", "1f3a = six5.bmp\n3c = six5.bmp\n");
+  EXPECT_EQ(texlift(folder, {"check", "pack"}).exitCode, 0);
+}
+
 // The argument names a pack's folder or a catalogue file; what does not open says why.
 struct OpenCase {
   const char* name;

@@ -231,6 +231,58 @@ TEST(Convert, APictureTooLargeIsAnErrorNotACrash) {
   EXPECT_FALSE(fs::exists(folder.path() / "out.bmp"));
 }
 
+// The dump build writes each surface's format into its dump: a pack's dumps tell convert the
+// format the game needs, unless --format says otherwise.
+struct GameFormatCase {
+  const char* name;
+  std::vector<std::string> dumpMasks;  // "565" or "555", one dump each in pack/dump
+  std::vector<std::string> arguments;  // behind "convert"
+  const char* written;                 // the file made, inside the scratch folder
+  bool r565;                           // what it holds
+  std::string said;                    // on standard error; empty: nothing
+};
+TEXLIFT_PRINTS_AS_NAME(GameFormatCase)
+
+class ConvertGameFormat : public ::testing::TestWithParam<GameFormatCase> {};
+
+TEST_P(ConvertGameFormat, TakesTheFormatOfThePacksDumps) {
+  const GameFormatCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in/wall.bmp", kPicture);
+  folder.write("pack/config.cfg", "; the pack\n");
+  for (std::size_t i = 0; i < c.dumpMasks.size(); ++i) {
+    folder.write("pack/dump/" + std::to_string(i + 1) + "a.bmp",
+                 dumpFileBytes(texturePixels(), c.dumpMasks[i] == "565"));
+  }
+  std::vector<std::string> arguments = {"convert"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const ChildResult run = texlift(folder, arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(readBytes(folder.path() / c.written) == convertedFileBytes(Pixels(kTextureBytes), c.r565))
+      << (c.r565 ? "5-6-5" : "5-5-5") << " expected";
+  EXPECT_EQ(run.errors, c.said.empty() ? "" : "texlift: " + c.said + "\n");
+}
+
+const std::string kDumps = inFolder("pack", "dump");
+const GameFormatCase kGameFormats[] = {
+    {"dumps_of_565", {"565", "565"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps + " (--format 555 writes 5-5-5)"},
+    {"dumps_of_555", {"555"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", false,
+     "written as 5-5-5, the format of the game's dumps in " + kDumps + " (--format 565 writes 5-6-5)"},
+    {"told_otherwise", {"565"}, {"in/wall.bmp", "pack/wall.bmp", "--format", "555"}, "pack/wall.bmp",
+     false, ""},
+    {"a_folder_below_the_pack", {"565"}, {"in", "pack/walls"}, "pack/walls/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps + " (--format 555 writes 5-5-5)"},
+    {"into_the_pack_by_its_name", {"565"}, {"in/wall.bmp", "pack"}, "pack/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps +
+         " (--format 555 writes 5-5-5)"},
+    {"dumps_of_both", {"565", "555"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", false,
+     "warning: the game's dumps in " + kDumps +
+         " are of 5-5-5 and of 5-6-5 surfaces: --format tells which one a picture is for"},
+    {"outside_any_pack", {"565"}, {"in/wall.bmp", "wall.bmp"}, "wall.bmp", false, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Convert, ConvertGameFormat, ::testing::ValuesIn(kGameFormats), CaseName());
+
 struct Loss {
   const char* name;
   std::string picture;

@@ -93,9 +93,8 @@ Pixels texturePixels() {
   return pixels;
 }
 
-std::string convertedFileBytes(const Pixels& pixels, bool r565) {
+std::string dumpFileBytes(const Pixels& pixels, bool r565) {
   std::string file = testing_support::textureFileBytes(pixels);
-  file.replace(6, 4, "txlf");
   if (r565) {
     put(file, 54, 0xF800, 4);
     put(file, 58, 0x07E0, 4);
@@ -103,6 +102,10 @@ std::string convertedFileBytes(const Pixels& pixels, bool r565) {
     put(file, 66, 0, 4);
   }
   return file;
+}
+
+std::string convertedFileBytes(const Pixels& pixels, bool r565) {
+  return dumpFileBytes(pixels, r565).replace(6, 4, "txlf");
 }
 
 std::string inFolder(const std::string& folder, const std::string& name) {

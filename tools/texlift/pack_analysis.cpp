@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
+#include "game_format.h"
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
@@ -43,7 +44,8 @@ std::string keyToken(const std::string& text) {
 
 class Walk {
  public:
-  Walk(PackAnalysis& analysis, bool utf16) : analysis_(analysis), files_(analysis.folder), utf16_(utf16) {}
+  Walk(PackAnalysis& analysis, const GameFormats& formats, bool utf16)
+      : analysis_(analysis), files_(analysis.folder), formats_(formats), utf16_(utf16) {}
 
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
@@ -119,16 +121,41 @@ class Walk {
       lineNote(reachable ? finding.severity : Severity::warning, finding.text, index);
     }
     entry.file = file.file;
+    const bool wrongColours = !entry.file.empty() && inOtherFormat(entry, reachable, index);
     if (!verdict.faults.empty()) entry.state = EntryState::neverMatches;
     else if (!isNew) entry.state = EntryState::duplicate;
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
     else if (file.outcome == FileOutcome::stopsGame) entry.state = EntryState::stopsGame;
-    else if (file.outcome == FileOutcome::loadsWrong) entry.state = EntryState::replacedWrongly;
+    else if (file.outcome == FileOutcome::loadsWrong || wrongColours) {
+      entry.state = EntryState::replacedWrongly;
+    }
     analysis_.entries.push_back(entry);
+  }
+
+  // The module copies pixels as they lie: a file in another format than the game's surface,
+  // as its dumps show it, comes out in the wrong colours.
+  bool inOtherFormat(const PackEntry& entry, bool reachable, int index) {
+    const std::optional<PixelFormat> game = formatOfKey(formats_, entry.key);
+    if (!game) return false;
+    const std::optional<PixelFormat> file = formatOfFile(entry.file);
+    if (!file || *file == *game) return false;
+    const bool ownDump = formats_.byKey.count(entry.key) != 0;
+    lineNote(reachable ? Severity::fault : Severity::warning,
+             "file '" + escaped(entry.fileName.c_str()) + "' holds " + formatName(*file) +
+                 " pixels, but " +
+                 (ownDump ? "the game's surface of this key is " + std::string(formatName(*game)) +
+                                " (its dump says so)"
+                          : "the game's surfaces are " + std::string(formatName(*game)) +
+                                " (its dumps say so)") +
+                 ": in the game its colours come out wrong; texlift convert --format " +
+                 (*game == PixelFormat::r565 ? "565" : "555") + " makes it right",
+             index);
+    return true;
   }
 
   PackAnalysis& analysis_;
   PackFiles files_;
+  const GameFormats& formats_;
   bool utf16_;
   unsigned line_ = 0;
   std::string prefix_;
@@ -244,7 +271,9 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
   for (const Note& note : encoding.notes) {
     if (note.line == 0) analysis.notes.push_back(note);
   }
-  Walk walk(analysis, encoding.utf16);
+  analysis.dumps = findDumps(location.folder);
+  const GameFormats formats = formatsOfDumps(joined(location.folder, "dump"), analysis.dumps);
+  Walk walk(analysis, formats, encoding.utf16);
   CatalogueLineReader reader(file.get());
   // One piece read ahead: only the next read tells whether a full line went on.
   CatalogueLine piece, next;
@@ -274,7 +303,6 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
                                                                    : "holds no entry that can match") +
                                   ": the module replaces nothing and stretches every texture"});
   }
-  analysis.dumps = findDumps(location.folder);
   for (Dump& dump : analysis.dumps) dump.catalogued = keys.count(dump.key) != 0;
   return true;
 }
