@@ -33,6 +33,9 @@ Command addCheckCommand(CLI::App& tool);
 Command addReportCommand(CLI::App& tool);
 Command addConvertCommand(CLI::App& tool);
 Command addPreviewCommand(CLI::App& tool);
+Command addInstallCommand(CLI::App& tool);
+Command addUninstallCommand(CLI::App& tool);
+Command addListCommand(CLI::App& tool);
 
 // A command with the help every command shares: a one-line summary for the list of
 // commands, and what the command does in full.
