@@ -391,7 +391,14 @@ int uninstall(const std::string& into, const std::string& named) {
   std::string without = catalogue;
   std::vector<std::string> givenBack;
   if (withoutBlock(catalogue, pack.name, without)) {
-    const std::vector<PlacedEntry> entries = placedEntries(cataloguePath, catalogue);
+    std::vector<PlacedEntry> entries = placedEntries(cataloguePath, catalogue);
+    // Lines below its block move up by the block's length.
+    for (const Block& block : blocksOf(catalogue)) {
+      if (block.pack != pack.name) continue;
+      for (PlacedEntry& entry : entries) {
+        if (entry.line > block.last) entry.line -= block.last - block.first + 1;
+      }
+    }
     std::set<std::string> seen;
     for (const PlacedEntry& entry : entries) {
       if (!seen.insert(entry.key).second || entry.pack != pack.name) continue;
@@ -449,8 +456,10 @@ int uninstall(const std::string& into, const std::string& named) {
   } else if (!writeReplacing(recordPath, recordText(after), reason)) {
     return usageError("cannot write '" + recordPath + "': " + reason);
   }
-  say(stdout, "uninstalled %s: %zu of its %zu %s taken out\n", pack.name.c_str(), removed,
-      pack.files.size(), pack.files.size() == 1 ? "file" : "files");
+  const std::string files = std::to_string(pack.files.size()) + (pack.files.size() == 1 ? " file" : " files");
+  say(stdout, "uninstalled %s: %s taken out\n", pack.name.c_str(),
+      removed == pack.files.size() ? ("its " + files).c_str()
+                                   : (std::to_string(removed) + " of its " + files).c_str());
   for (const std::string& back : givenBack) say(stdout, "%s\n", back.c_str());
   return kDone;
 }

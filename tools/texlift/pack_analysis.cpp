@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
 #include "game_format.h"
+#include "install_catalogue.h"
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
@@ -44,8 +45,12 @@ std::string keyToken(const std::string& text) {
 
 class Walk {
  public:
-  Walk(PackAnalysis& analysis, const GameFormats& formats, bool utf16)
-      : analysis_(analysis), files_(analysis.folder), formats_(formats), utf16_(utf16) {}
+  Walk(PackAnalysis& analysis, const GameFormats& formats, std::vector<Block> blocks, bool utf16)
+      : analysis_(analysis),
+        files_(analysis.folder),
+        formats_(formats),
+        blocks_(std::move(blocks)),
+        utf16_(utf16) {}
 
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
@@ -106,11 +111,23 @@ class Walk {
     }
     const auto [first, isNew] = firstEntryOfKey_.emplace(entry.key, index);
     if (!isNew) {
-      lineNote(verdict.faults.empty() ? Severity::fault : Severity::warning,
-               key + " is already on line " +
-                   std::to_string(analysis_.entries[first->second].line) +
-                   ": this entry is never used",
-               index);
+      const unsigned firstLine = analysis_.entries[first->second].line;
+      const std::string holder = packAt(blocks_, firstLine), own = packAt(blocks_, line_);
+      if (holder != own) {
+        // A key one pack took over from another, or from the player's own line: as installed.
+        lineNote(Severity::warning,
+                 key + " is already on line " + std::to_string(firstLine) +
+                     (holder.empty() ? ", the player's own, above pack " + own + "'s lines"
+                                     : ", pack " + holder + "'s, installed after") +
+                     ": this entry is used once that one is out" +
+                     (holder.empty() ? "" : " (texlift uninstall " + holder + ")"),
+                 index);
+      } else {
+        lineNote(verdict.faults.empty() ? Severity::fault : Severity::warning,
+                 key + " is already on line " + std::to_string(firstLine) +
+                     ": this entry is never used",
+                 index);
+      }
     }
     const bool reachable = verdict.faults.empty() && isNew;
     for (const Finding& finding : nameFindings(entry.fileName)) {
@@ -156,6 +173,7 @@ class Walk {
   PackAnalysis& analysis_;
   PackFiles files_;
   const GameFormats& formats_;
+  std::vector<Block> blocks_;  // the lines texlift install added, pack by pack
   bool utf16_;
   unsigned line_ = 0;
   std::string prefix_;
@@ -267,13 +285,14 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
     if (reason.empty()) reason = "cannot be read";
     return false;
   }
-  const EncodingVerdict encoding = judgeEncoding(readAll(file.get()));
+  const std::string bytes = readAll(file.get());
+  const EncodingVerdict encoding = judgeEncoding(bytes);
   for (const Note& note : encoding.notes) {
     if (note.line == 0) analysis.notes.push_back(note);
   }
   analysis.dumps = findDumps(location.folder);
   const GameFormats formats = formatsOfDumps(joined(location.folder, "dump"), analysis.dumps);
-  Walk walk(analysis, formats, encoding.utf16);
+  Walk walk(analysis, formats, blocksOf(bytes), encoding.utf16);
   CatalogueLineReader reader(file.get());
   // One piece read ahead: only the next read tells whether a full line went on.
   CatalogueLine piece, next;
