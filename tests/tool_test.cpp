@@ -114,7 +114,8 @@ TEST_P(Tool, PrintsWhatTheModuleSees) {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Tool, ::testing::ValuesIn(kCases), testing_support::CaseName());
 
-const char* const kCommands[] = {"key", "catalogue", "lookup", "check", "convert", "preview"};
+const char* const kCommands[] = {"key",     "catalogue", "lookup",    "check", "convert",
+                                 "preview", "install",   "uninstall", "list"};
 
 TEST(Tool, EveryCommandNamesAnUnknownOption) {
   for (const char* command : kCommands) {
