@@ -34,8 +34,8 @@ std::uint32_t bigEndian32(const unsigned char* at) {
 
 // A picture of another format, by its signature: its name, and its size where its first
 // bytes tell it. Null for anything else.
-const char* otherPicture(const unsigned char* header, std::size_t bytes, long& width,
-                         long& height, bool& readable) {
+const char* otherPicture(const unsigned char* header, std::size_t bytes, long& width, long& height,
+                         bool& readable) {
   width = height = 0;
   readable = true;
   if (begins(header, bytes, "\x89PNG\r\n\x1A\n", 8)) {
@@ -121,17 +121,18 @@ void describeWrongTexture(const char* name, const unsigned char* header, std::si
     std::snprintf(what, sizeof what, "an empty file");
   } else if (const char* picture = otherPicture(header, bytes, width, height, readable)) {
     char sizeText[32] = "";
-    if (width > 0 && height > 0) std::snprintf(sizeText, sizeof sizeText, " of %ldx%ld", width, height);
+    if (width > 0 && height > 0)
+      std::snprintf(sizeText, sizeof sizeText, " of %ldx%ld", width, height);
     std::snprintf(what, sizeof what, "%s%s%s", picture, sizeText,
                   namedBmp(name) ? " under a .bmp name" : "");
   } else if (bytes < kHeadersBytes) {
-    std::snprintf(what, sizeof what, "only %zu bytes long, less than a bitmap's %zu bytes of headers",
-                  bytes, kHeadersBytes);
+    std::snprintf(what, sizeof what,
+                  "only %zu bytes long, less than a bitmap's %zu bytes of headers", bytes,
+                  kHeadersBytes);
   } else if (begins(header, bytes, "BM", 2)) {
     readable = describeBitmap(header, what, sizeof what);
   } else {
-    std::snprintf(what, sizeof what,
-                  "not a bitmap: it begins with the bytes %02x %02x %02x %02x",
+    std::snprintf(what, sizeof what, "not a bitmap: it begins with the bytes %02x %02x %02x %02x",
                   header[0], header[1], header[2], header[3]);
   }
   std::snprintf(text, size, "%s; %s; texlift convert makes one %s", what, kTextureFormNeeded,

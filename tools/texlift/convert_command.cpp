@@ -197,13 +197,17 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
 std::optional<PixelFormat> formatOfTheGame(const std::string& out) {
   const GameFormats formats = formatsOfPackAround(out);
   if (formats.all) {
-    const PixelFormat other = *formats.all == PixelFormat::r565 ? PixelFormat::x555 : PixelFormat::r565;
-    say(stderr, "texlift: written as %s, the format of the game's dumps in %s (--format %s writes %s)\n",
-        formatName(*formats.all), formats.dumpFolder.c_str(), other == PixelFormat::r565 ? "565" : "555",
-        formatName(other));
+    const PixelFormat other =
+        *formats.all == PixelFormat::r565 ? PixelFormat::x555 : PixelFormat::r565;
+    say(stderr,
+        "texlift: written as %s, the format of the game's dumps in %s (--format %s writes %s)\n",
+        formatName(*formats.all), formats.dumpFolder.c_str(),
+        other == PixelFormat::r565 ? "565" : "555", formatName(other));
   } else if (formats.mixed) {
-    say(stderr, "texlift: warning: the game's dumps in %s are of 5-5-5 and of 5-6-5 surfaces: "
-        "--format tells which one a picture is for\n", formats.dumpFolder.c_str());
+    say(stderr,
+        "texlift: warning: the game's dumps in %s are of 5-5-5 and of 5-6-5 surfaces: "
+        "--format tells which one a picture is for\n",
+        formats.dumpFolder.c_str());
   }
   return formats.all;
 }

@@ -57,8 +57,8 @@ GameFormats formatsOfPackAround(const std::string& written) {
     }
     const std::size_t slash = folder.find_last_of("\\/");
     const std::string parent = slash == std::string::npos ? "."
-                               : slash == 0              ? folder.substr(0, 1)
-                                                         : folder.substr(0, slash);
+                               : slash == 0               ? folder.substr(0, 1)
+                                                          : folder.substr(0, slash);
     if (parent == folder) return {};
     folder = parent;
   }

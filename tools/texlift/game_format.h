@@ -13,10 +13,10 @@
 namespace tool {
 
 struct GameFormats {
-  std::string dumpFolder;                      // where the dumps are, as shown to the author
-  std::map<std::string, PixelFormat> byKey;    // each dump whose masks declare 5-5-5 or 5-6-5
-  std::optional<PixelFormat> all;              // the one format they all declare, if they agree
-  bool mixed = false;                          // some declare one format, some the other
+  std::string dumpFolder;                    // where the dumps are, as shown to the author
+  std::map<std::string, PixelFormat> byKey;  // each dump whose masks declare 5-5-5 or 5-6-5
+  std::optional<PixelFormat> all;            // the one format they all declare, if they agree
+  bool mixed = false;                        // some declare one format, some the other
 };
 
 // The formats of the dumps given, all in one pack's dump folder.

@@ -82,8 +82,10 @@ std::string withoutTrailingSeparators(std::string path) {
 // The pack's name as it comes: the archive's or the folder's, or above a folder named textures.
 std::string packNameOf(const std::string& path) {
   std::error_code failure;
-  fs::path whole = fs::absolute(pathOf(withoutTrailingSeparators(path)), failure).lexically_normal();
-  if (whole.has_filename() && lowerCase(textOf(whole.extension())) == ".zip") return textOf(whole.stem());
+  fs::path whole =
+      fs::absolute(pathOf(withoutTrailingSeparators(path)), failure).lexically_normal();
+  if (whole.has_filename() && lowerCase(textOf(whole.extension())) == ".zip")
+    return textOf(whole.stem());
   if (!whole.has_filename()) whole = whole.parent_path();
   if (lowerCase(textOf(whole.filename())) == "textures") whole = whole.parent_path();
   return textOf(whole.filename());
@@ -95,7 +97,8 @@ std::string nameProblem(const std::string& name) {
   if (name.empty()) return "is empty";
   if (name.size() > kMostNameChars) return "is longer than 64 characters";
   for (const char c : name) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') ||
                          std::string(" -_.()+").find(c) != std::string::npos;
     if (!allowed) {
       return "holds a character other than ASCII letters, digits, blanks and - _ . ( ) +";
@@ -221,7 +224,8 @@ class Installation {
 int install(const InstallOptions& options) {
   const std::string textures = withoutTrailingSeparators(options.into);
   const platform::FileKind texturesKind = kindOf(textures);
-  if (texturesKind != platform::FileKind::directory && texturesKind != platform::FileKind::missing) {
+  if (texturesKind != platform::FileKind::directory &&
+      texturesKind != platform::FileKind::missing) {
     return usageError("'" + textures + "' is not a folder");
   }
   InstalledPacks record;
@@ -239,7 +243,8 @@ int install(const InstallOptions& options) {
   }
   const std::string folder = joined(textures, name);
   if (kindOf(folder) != platform::FileKind::missing) {
-    return refused("'" + folder + "' is there already, and texlift install did not put it there: "
+    return refused("'" + folder +
+                   "' is there already, and texlift install did not put it there: "
                    "the pack's folder is taken; --name gives the pack another");
   }
   const std::string cataloguePath = joined(textures, "config.cfg");
@@ -249,7 +254,8 @@ int install(const InstallOptions& options) {
     return usageError("cannot read '" + cataloguePath + "': it " + reason);
   }
   if (judgeEncoding(catalogue).utf16) {
-    return refused("'" + cataloguePath + "' is UTF-16, which the module does not read: save it "
+    return refused("'" + cataloguePath +
+                   "' is UTF-16, which the module does not read: save it "
                    "as ANSI first (texlift check says more)");
   }
 
@@ -262,11 +268,13 @@ int install(const InstallOptions& options) {
   fs::create_directories(pathOf(work.staging_), failure);
   std::vector<unsigned char> bytes;
   if (failure || !source->read("", bytes, reason) ||
-      !writeFile(joined(work.staging_, "config.cfg"), std::string(bytes.begin(), bytes.end()), reason)) {
+      !writeFile(joined(work.staging_, "config.cfg"), std::string(bytes.begin(), bytes.end()),
+                 reason)) {
     return usageError("cannot stage '" + source->catalogueShown() + "' in '" + work.staging_ +
                       "': " + (failure ? failure.message() : reason));
   }
-  const PackLocation staged{source->catalogueShown(), joined(work.staging_, "config.cfg"), work.staging_};
+  const PackLocation staged{source->catalogueShown(), joined(work.staging_, "config.cfg"),
+                            work.staging_};
   std::map<std::string, std::string> stagedFiles;  // folded name -> the pack's own
   {
     const platform::File file(openPath(staged.path, "rb"));
@@ -281,8 +289,8 @@ int install(const InstallOptions& options) {
       fs::create_directories(pathOf(target).parent_path(), failure);
       if (failure || !source->read(inside, bytes, reason) ||
           !writeFile(target, std::string(bytes.begin(), bytes.end()), reason)) {
-        return usageError("cannot stage '" + inside + "' of '" + options.pack + "': " +
-                          (failure ? failure.message() : reason));
+        return usageError("cannot stage '" + inside + "' of '" + options.pack +
+                          "': " + (failure ? failure.message() : reason));
       }
     }
   }
@@ -313,7 +321,8 @@ int install(const InstallOptions& options) {
     lines.push_back(entry.key + " = " + fileName);
     keys.insert(entry.key);
   }
-  if (lines.empty()) return refused(name + " is not installed: it holds no entry the module can use");
+  if (lines.empty())
+    return refused(name + " is not installed: it holds no entry the module can use");
   fs::remove(pathOf(staged.path), failure);
   for (const auto& [folded, inside] : stagedFiles) {
     if (used.count(folded) == 0) fs::remove(pathOf(joined(work.staging_, inside)), failure);
@@ -321,8 +330,8 @@ int install(const InstallOptions& options) {
 
   // What it puts in, as the record keeps it.
   InstalledPack pack{name, options.pack, {}, {name}};
-  for (fs::recursive_directory_iterator i(pathOf(work.staging_), failure), end; !failure && i != end;
-       i.increment(failure)) {
+  for (fs::recursive_directory_iterator i(pathOf(work.staging_), failure), end;
+       !failure && i != end; i.increment(failure)) {
     std::string relative = textOf(i->path().lexically_relative(pathOf(work.staging_)));
     std::replace(relative.begin(), relative.end(), '/', '\\');
     if (i->is_directory()) {
@@ -364,8 +373,10 @@ int install(const InstallOptions& options) {
   }
   work.done_ = true;
   say(stdout, "installed %s into %s: %zu %s, %zu %s\n", name.c_str(), folder.c_str(), lines.size(),
-      lines.size() == 1 ? "entry" : "entries", pack.files.size(), pack.files.size() == 1 ? "file" : "files");
-  for (const std::string& taken : takenOver) say(stdout, "%s takes over %s\n", name.c_str(), taken.c_str());
+      lines.size() == 1 ? "entry" : "entries", pack.files.size(),
+      pack.files.size() == 1 ? "file" : "files");
+  for (const std::string& taken : takenOver)
+    say(stdout, "%s takes over %s\n", name.c_str(), taken.c_str());
   return kDone;
 }
 
@@ -410,7 +421,9 @@ int uninstall(const std::string& into, const std::string& named) {
                                            : " goes back to " + holderWords(*next, cataloguePath)));
     }
   } else if (catalogueThere) {
-    say(stderr, "texlift: warning: %s holds no lines of %s any more; its files are taken out all the same\n",
+    say(stderr,
+        "texlift: warning: %s holds no lines of %s any more; its files are taken out all the "
+        "same\n",
         cataloguePath.c_str(), pack.name.c_str());
   }
   const bool last = record.packs.size() == 1;
@@ -429,25 +442,30 @@ int uninstall(const std::string& into, const std::string& named) {
     if (kindOf(path) == platform::FileKind::missing) continue;
     if (!readFile(path, bytes, reason, kMostPictureFileBytes) || bytes.size() != file.size ||
         crcOf(bytes) != file.crc) {
-      say(stderr, "texlift: warning: %s is left in place: it changed since it was installed\n", path.c_str());
+      say(stderr, "texlift: warning: %s is left in place: it changed since it was installed\n",
+          path.c_str());
       continue;
     }
     if (removeFile(path, reason)) ++removed;
-    else say(stderr, "texlift: warning: %s cannot be taken out: %s\n", path.c_str(), reason.c_str());
+    else
+      say(stderr, "texlift: warning: %s cannot be taken out: %s\n", path.c_str(), reason.c_str());
   }
   for (auto folder = pack.folders.rbegin(); folder != pack.folders.rend(); ++folder) {
     const std::string path = joined(textures, *folder);
     std::error_code failure;
     if (kindOf(path) == platform::FileKind::directory && !fs::remove(pathOf(path), failure)) {
-      say(stderr, "texlift: warning: %s is left in place: it holds files texlift install did not put there\n",
+      say(stderr,
+          "texlift: warning: %s is left in place: it holds files texlift install did not put "
+          "there\n",
           path.c_str());
     }
   }
 
   // The record without it; with the last pack it goes, and whatever install made for the first.
   InstalledPacks after = record;
-  after.packs.erase(std::find_if(after.packs.begin(), after.packs.end(),
-                                 [&](const InstalledPack& other) { return other.name == pack.name; }));
+  after.packs.erase(
+      std::find_if(after.packs.begin(), after.packs.end(),
+                   [&](const InstalledPack& other) { return other.name == pack.name; }));
   const std::string recordPath = joined(textures, kRecordName);
   if (after.packs.empty()) {
     removeFile(recordPath, reason);
@@ -456,7 +474,8 @@ int uninstall(const std::string& into, const std::string& named) {
   } else if (!writeReplacing(recordPath, recordText(after), reason)) {
     return usageError("cannot write '" + recordPath + "': " + reason);
   }
-  const std::string files = std::to_string(pack.files.size()) + (pack.files.size() == 1 ? " file" : " files");
+  const std::string files =
+      std::to_string(pack.files.size()) + (pack.files.size() == 1 ? " file" : " files");
   say(stdout, "uninstalled %s: %s taken out\n", pack.name.c_str(),
       removed == pack.files.size() ? ("its " + files).c_str()
                                    : (std::to_string(removed) + " of its " + files).c_str());
@@ -489,7 +508,8 @@ int list(const std::string& into) {
       if (entry.pack != pack.name || !keys.insert(entry.key).second) continue;
       ++count;
       if (holder[entry.key] != pack.name) {
-        takenBy[holder[entry.key].empty() ? cataloguePath + "'s own lines" : holder[entry.key]].insert(entry.key);
+        takenBy[holder[entry.key].empty() ? cataloguePath + "'s own lines" : holder[entry.key]]
+            .insert(entry.key);
       }
     }
     std::string taken;
@@ -511,20 +531,22 @@ Command addUninstallCommand(CLI::App& tool) {
   auto into = std::make_shared<std::string>("textures");
   auto name = std::make_shared<std::string>();
   addArgument(line, "NAME", *name, "the pack's name, as texlift list shows it");
-  line.add_option("--into", *into, "the game's textures folder (default: textures)")->type_name("DIR");
+  line.add_option("--into", *into, "the game's textures folder (default: textures)")
+      ->type_name("DIR");
   return {&line, [into, name] { return uninstall(*into, *name); }};
 }
 
 Command addListCommand(CLI::App& tool) {
   CLI::App& line = addCommand(tool, "list", "the packs texlift install put in", kListHelp);
   auto into = std::make_shared<std::string>("textures");
-  line.add_option("--into", *into, "the game's textures folder (default: textures)")->type_name("DIR");
+  line.add_option("--into", *into, "the game's textures folder (default: textures)")
+      ->type_name("DIR");
   return {&line, [into] { return list(*into); }};
 }
 
 Command addInstallCommand(CLI::App& tool) {
-  CLI::App& line = addCommand(tool, "install", "a pack (a folder or a .zip) into the game's textures",
-                              kInstallHelp);
+  CLI::App& line = addCommand(tool, "install",
+                              "a pack (a folder or a .zip) into the game's textures", kInstallHelp);
   auto options = std::make_shared<InstallOptions>();
   addArgument(line, "PACK", options->pack, "the pack: a folder, or a .zip archive of one");
   line.add_option("--into", options->into, "the game's textures folder (default: textures)")

@@ -31,9 +31,7 @@ bool number(const std::string& text, int base, std::uint64_t& value) {
   if (text.empty() || text.size() > 16) return false;
   value = 0;
   for (const char c : text) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                             : base;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : base;
     if (digit >= base) return false;
     value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
   }

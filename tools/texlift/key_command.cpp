@@ -83,7 +83,8 @@ bool parseCount(const std::string& text, std::int64_t& count) {
 
 // A file the module would stop on that looks meant as a texture: named .bmp, or a picture.
 bool meantAsTexture(const std::string& path, const std::vector<unsigned char>& bytes) {
-  if (checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none) return false;
+  if (checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none)
+    return false;
   std::string extension = path.substr(path.size() < 4 ? 0 : path.size() - 4);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   int width = 0, height = 0;

@@ -78,7 +78,8 @@ class Walk {
         // A line of data that makes no entry is an entry lost, a catalogue cut short among them.
         const Severity lost = blank(piece) ? Severity::warning : Severity::fault;
         if (nul && std::memchr(piece.text + nulAt, '=', piece.length - nulAt) != nullptr) {
-          lineNote(lost, nulNote + ": the equals sign behind it is not read, so the line makes no entry");
+          lineNote(lost,
+                   nulNote + ": the equals sign behind it is not read, so the line makes no entry");
           return;
         }
         if (nul) lineNote(Severity::warning, nulNote);
@@ -123,10 +124,10 @@ class Walk {
                      (holder.empty() ? "" : " (texlift uninstall " + holder + ")"),
                  index);
       } else {
-        lineNote(verdict.faults.empty() ? Severity::fault : Severity::warning,
-                 key + " is already on line " + std::to_string(firstLine) +
-                     ": this entry is never used",
-                 index);
+        lineNote(
+            verdict.faults.empty() ? Severity::fault : Severity::warning,
+            key + " is already on line " + std::to_string(firstLine) + ": this entry is never used",
+            index);
       }
     }
     const bool reachable = verdict.faults.empty() && isNew;

@@ -139,8 +139,8 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
   return judged;
 }
 
-FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
-                         std::uintmax_t size, const std::string& name, const std::string& shown) {
+FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes, std::uintmax_t size,
+                         const std::string& name, const std::string& shown) {
   FileVerdict verdict{FileOutcome::loads, "", {}};
   if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
     verdict.outcome = FileOutcome::stopsGame;

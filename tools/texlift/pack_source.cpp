@@ -19,7 +19,9 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-std::size_t depthOf(const std::string& name) { return static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')); }
+std::size_t depthOf(const std::string& name) {
+  return static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
+}
 
 bool namedZip(const std::string& path) {
   return path.size() > 4 && lowerCase(path.substr(path.size() - 4)) == ".zip";
@@ -42,7 +44,8 @@ std::unique_ptr<PackSource> PackSource::open(const std::string& path, std::strin
   std::error_code failure;
   const fs::path folder = pathOf(path);
   if (fs::is_directory(folder, failure)) {
-    for (fs::recursive_directory_iterator i(folder, failure), end; !failure && i != end; i.increment(failure)) {
+    for (fs::recursive_directory_iterator i(folder, failure), end; !failure && i != end;
+         i.increment(failure)) {
       if (i->is_regular_file(failure)) {
         std::string name = textOf(i->path().lexically_relative(folder));
 #if defined(_WIN32)
@@ -62,7 +65,8 @@ std::unique_ptr<PackSource> PackSource::open(const std::string& path, std::strin
       if (!file.folder) source->files_.push_back(file.name);
     }
   } else {
-    reason = fs::exists(folder, failure) ? "is neither a folder nor a .zip archive" : "does not exist";
+    reason =
+        fs::exists(folder, failure) ? "is neither a folder nor a .zip archive" : "does not exist";
     return nullptr;
   }
   std::vector<std::string> catalogues;
@@ -110,7 +114,8 @@ std::string PackSource::find(const std::string& name) const {
   return {};
 }
 
-bool PackSource::read(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason) {
+bool PackSource::read(const std::string& name, std::vector<unsigned char>& bytes,
+                      std::string& reason) {
   const std::string inside = name.empty() ? catalogue_ : root_ + name;
   if (zip_) {
     const std::vector<ZipArchive::File>& files = zip_->files();

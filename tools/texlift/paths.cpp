@@ -114,7 +114,8 @@ std::FILE* openPath(const std::string& path, const char* mode) {
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
 #if defined(_WIN32)
-  const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  const bool slashes =
+      folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
   return folder + (slashes ? "/" : "\\") + name;
 #else
   const bool backslashes = folder.find('\\') != std::string::npos;

@@ -28,8 +28,8 @@ std::vector<unsigned char> markedPng(std::vector<unsigned char> png, const char*
   const std::string head = chunkHead(maker);
   std::string chunk = head;
   // The CRC covers the type and the text, not the length.
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data() + 4),
-                          static_cast<uInt>(head.size() - 4));
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(head.data() + 4), static_cast<uInt>(head.size() - 4));
   for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i));
   png.insert(png.begin() + kHeaderChunkEnd, chunk.begin(), chunk.end());
   return png;

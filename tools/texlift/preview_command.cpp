@@ -101,7 +101,8 @@ int preview(const PreviewOptions& options) {
   const int side = crop ? kSourceSide : kTextureSide;
   const Picture picture = unpackPixels(pixels.data(), side, side, kTexturePitch, format);
   std::vector<unsigned char> png;
-  if (!encodePng(picture, png, reason) || !writeWhole(out, markedPng(std::move(png), kMaker), reason)) {
+  if (!encodePng(picture, png, reason) ||
+      !writeWhole(out, markedPng(std::move(png), kMaker), reason)) {
     return usageError("cannot write '" + options.out + "': " + reason);
   }
   return kDone;

@@ -44,9 +44,11 @@ struct Entry {
 // A name the archive holds in the OEM code page, as Windows' own zip folders write them.
 std::string utf8Name(const std::string& bytes, bool utf8) {
   if (utf8 || bytes.empty()) return bytes;
-  const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
+  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                      length);
   return textOf(std::filesystem::path(wide));
 }
 
@@ -82,7 +84,8 @@ class DirectoryArchive : public ZipArchive {
       return false;
     }
     if (count == 0xFFFF || directoryAt == 0xFFFFFFFF || directoryBytes == 0xFFFFFFFF) {
-      reason = "is a ZIP64 archive, which texlift.exe does not read: unzip it and install the folder";
+      reason =
+          "is a ZIP64 archive, which texlift.exe does not read: unzip it and install the folder";
       return false;
     }
     std::vector<unsigned char> directory(directoryBytes);
@@ -92,7 +95,8 @@ class DirectoryArchive : public ZipArchive {
     }
     for (std::size_t offset = 0, i = 0; i < count; ++i) {
       const unsigned char* entry = directory.data() + offset;
-      if (offset + kDirectoryEntryBytes > directory.size() || read32(entry) != kDirectorySignature) {
+      if (offset + kDirectoryEntryBytes > directory.size() ||
+          read32(entry) != kDirectorySignature) {
         reason = "has a broken list of files";
         return false;
       }
@@ -103,12 +107,12 @@ class DirectoryArchive : public ZipArchive {
         return false;
       }
       const unsigned flags = read16(entry + 8);
-      const std::string name =
-          utf8Name(std::string(reinterpret_cast<const char*>(entry + kDirectoryEntryBytes), nameBytes),
-                   (flags & kUtf8Name) != 0);
+      const std::string name = utf8Name(
+          std::string(reinterpret_cast<const char*>(entry + kDirectoryEntryBytes), nameBytes),
+          (flags & kUtf8Name) != 0);
       files_.push_back({name, read32(entry + 24), !name.empty() && name.back() == '/'});
-      entries_.push_back({flags, read16(entry + 10), read32(entry + 16), read32(entry + 20),
-                          read32(entry + 42)});
+      entries_.push_back(
+          {flags, read16(entry + 10), read32(entry + 16), read32(entry + 20), read32(entry + 42)});
       offset += kDirectoryEntryBytes + rest;
     }
     return true;

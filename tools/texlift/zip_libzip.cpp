@@ -21,7 +21,8 @@ class LibzipArchive : public ZipArchive {
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       zip_stat_t stat;
-      if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &stat) != 0) continue;
+      if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &stat) != 0)
+        continue;
       const std::string name = stat.name;
       files_.push_back({name, stat.size, !name.empty() && name.back() == '/'});
       indices_.push_back(static_cast<zip_uint64_t>(i));
@@ -45,7 +46,8 @@ class LibzipArchive : public ZipArchive {
     const zip_int64_t got = zip_fread(file, bytes.data(), bytes.size());
     // libzip checks the CRC at the end of the file: one read more reaches it.
     unsigned char past;
-    const zip_int64_t end = got == static_cast<zip_int64_t>(bytes.size()) ? zip_fread(file, &past, 1) : -1;
+    const zip_int64_t end =
+        got == static_cast<zip_int64_t>(bytes.size()) ? zip_fread(file, &past, 1) : -1;
     const bool whole = end == 0;
     if (!whole) {
       reason = got < 0 || end < 0 ? zip_file_strerror(file) : "does not hold what the archive says";
