@@ -224,6 +224,9 @@ TEST_P(Install, NeverWritesOverAFileItDidNotPutThere) {
   make("Walls", {{"config.cfg", "1f3a = wall.bmp\n"}, {"wall.bmp", kWall}});
   folder_.write("game/textures/Walls/wall.bmp", "the player's, unpacked by hand");
   const auto before = snapshot(folder_.path() / "game");
+  const ChildResult itself = inGame(folder_, {"install", "textures"});
+  EXPECT_EQ(itself.exitCode, 2);
+  EXPECT_EQ(itself.errors, "texlift: 'textures' is the textures folder it would go into\n");
   const ChildResult taken = inGame(folder_, {"install", pack("Walls")});
   EXPECT_EQ(taken.exitCode, 1);
   EXPECT_EQ(taken.errors, "texlift: '" + inFolder("textures", "Walls") +

@@ -231,6 +231,11 @@ int install(const InstallOptions& options) {
   InstalledPacks record;
   std::string reason;
   if (!readInstalledPacks(textures, record, reason)) return usageError(reason);
+  std::error_code failure;
+  if (fs::exists(pathOf(textures), failure) &&
+      fs::equivalent(pathOf(withoutTrailingSeparators(options.pack)), pathOf(textures), failure)) {
+    return usageError("'" + options.pack + "' is the textures folder it would go into");
+  }
   std::unique_ptr<PackSource> source = PackSource::open(options.pack, reason);
   if (!source) return usageError("cannot install '" + options.pack + "': it " + reason);
   const std::string name = options.name.empty() ? packNameOf(options.pack) : options.name;
@@ -260,7 +265,6 @@ int install(const InstallOptions& options) {
   }
 
   // The pack staged in a folder of its own beside where it goes, and checked there.
-  std::error_code failure;
   fs::create_directories(pathOf(textures), failure);
   if (failure) return usageError("cannot make '" + textures + "': " + failure.message());
   Installation work(textures, texturesKind == platform::FileKind::missing);

@@ -23,6 +23,12 @@ std::size_t depthOf(const std::string& name) {
   return static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
 }
 
+// Some zip programs of Windows separate folders with backslashes.
+std::string slashed(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
 bool namedZip(const std::string& path) {
   return path.size() > 4 && lowerCase(path.substr(path.size() - 4)) == ".zip";
 }
@@ -62,7 +68,7 @@ std::unique_ptr<PackSource> PackSource::open(const std::string& path, std::strin
     source->zip_ = openZip(path, reason);
     if (!source->zip_) return nullptr;
     for (const ZipArchive::File& file : source->zip_->files()) {
-      if (!file.folder) source->files_.push_back(file.name);
+      if (!file.folder) source->files_.push_back(slashed(file.name));
     }
   } else {
     reason =
@@ -120,7 +126,9 @@ bool PackSource::read(const std::string& name, std::vector<unsigned char>& bytes
   if (zip_) {
     const std::vector<ZipArchive::File>& files = zip_->files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (files[i].name == inside) return zip_->read(i, kMostPictureFileBytes, bytes, reason);
+      if (slashed(files[i].name) == inside) {
+        return zip_->read(i, kMostPictureFileBytes, bytes, reason);
+      }
     }
     reason = "is not in the archive";
     return false;
