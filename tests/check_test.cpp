@@ -12,6 +12,7 @@
 #include "pictures.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -25,14 +26,18 @@ using namespace testing_support;
 struct CheckCase {
   const char* name;
   std::string catalogue;  // behind the pack's sound first line, "1f3a = good.bmp"
-  std::vector<std::string> notes;  // each line of the output but the summary, behind "pack/config.cfg"
+  std::vector<std::string> notes;  // each line of the output but the summary, behind kCatalogue
   int exitCode;
   bool whole = false;  // catalogue is the whole file, without the sound first line
 };
 TEXLIFT_PRINTS_AS_NAME(CheckCase)
 
 const std::string kSoundLine = "1f3a = good.bmp\n";
-const std::string kConvertIt = "; texlift convert makes it a file the module loads";
+// The pack's catalogue as check names it: the folder named, "pack", and config.cfg in it.
+const std::string kCatalogue = tool_testing::inFolder("pack", "config.cfg");
+const std::string kNeeds =
+    "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes "
+    "it; texlift convert makes one of it";
 const std::string kNoEntry =
     ": holds no entry: the module replaces nothing and stretches every texture";
 const std::string kNoEntryThatMatches =
@@ -53,9 +58,12 @@ std::string paddedLine(const std::string& key, const std::string& name, std::siz
 
 const CheckCase kCases[] = {
     {"sound", "", {}, 0},
-    {"space_in_front", " 2a = good.bmp\n", {":2: begins with a space: the module skips this line"}, 0},
+    {"space_in_front", " 2a = good.bmp\n", {":2: begins with a space: the module skips this line"}, 1},
+    {"blanks_only", " \t\n\t \r\n", {":3: no equals sign: the module makes no entry of this line"}, 0},
     {"no_equals_sign", "3b good.bmp\n",
-     {":2: no equals sign: the module makes no entry of this line"}, 0},
+     {":2: no equals sign: the module makes no entry of this line"}, 1},
+    {"cut_inside_its_last_key", "6cb04",
+     {":2: no equals sign: the module makes no entry of this line"}, 1},
     {"upper_case", "6CB04121 = good.bmp\n",
      {":2: key '6CB04121' can never match: upper case; write 6cb04121"}, 1},
     {"leading_zeros", "05 = good.bmp\n", {":2: key '05' can never match: leading zeros; write 5"}, 1},
@@ -76,7 +84,7 @@ const CheckCase kCases[] = {
     {"duplicate", "1f3a = deep.bmp\n",
      {":2: key '1f3a' is already on line 1: this entry is never used",
       ":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 24 bits in bit fields" + kNeeds},
      1},
     {"byte_order_mark_before_a_key", "\xEF\xBB\xBF" "6cb04121 = good.bmp\n",
      {": begins with a UTF-8 byte-order mark, which the module reads as part of the first line: "
@@ -122,7 +130,7 @@ const CheckCase kCases[] = {
     {"nul_before_the_equals_sign", std::string("e5\0 = good.bmp\n", 15),
      {":2: a NUL byte at character 3 ends the line for the module: the equals sign behind it is "
       "not read, so the line makes no entry"},
-     0},
+     1},
     {"nul_behind_the_name", std::string("e6 = good.bmp\0.old\n", 19),
      {":2: a NUL byte at character 14 ends the line for the module: what follows it is not read"},
      0},
@@ -148,7 +156,7 @@ const CheckCase kCases[] = {
      {":2: file 'absent.bmp' does not exist; the texture is kept"}, 1},
     {"wrong_format", "c3 = deep.bmp\n",
      {":2: file 'deep.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biBitCount is 24, must be 16" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 24 bits in bit fields" + kNeeds},
      1},
     // Bitmaps as an image editor saves them: the module copies from byte 70, top row first.
     {"forty_byte_header_and_three_masks", "c4 = editor.bmp\n",
@@ -170,11 +178,12 @@ const CheckCase kCases[] = {
      0},
     {"top_row_first_by_its_height", "c7 = topdown.bmp\n",
      {":2: file 'topdown.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biHeight is -1024, must be 1024" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x-1024 at 16 bits in bit fields (a negative height: top "
+      "row first)" + kNeeds},
      1},
     {"thirty_two_bits", "c8 = deep32.bmp\n",
      {":2: file 'deep32.bmp' would end the game with \"Wrong bitmap format. Must be 1024x1024 "
-      "16bpp\": biCompression is 0, must be 3 (bit fields)" + kConvertIt},
+      "16bpp\": it is a bitmap of 1024x1024 at 32 bits" + kNeeds},
      1},
     {"short_file", "d3 = short.bmp\n",
      {":2: file 'short.bmp' is short: 1000 of 2097222 bytes; the rest of the surface keeps the "
@@ -283,10 +292,10 @@ TEST_P(Check, NotesEveryLineAsTheModuleReadsIt) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
   std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty()) << "a summary at the end";
-  EXPECT_EQ(lines.back().rfind("pack/config.cfg: ", 0), 0u) << lines.back();
+  EXPECT_EQ(lines.back().rfind(kCatalogue + ": ", 0), 0u) << lines.back();
   lines.pop_back();
   std::vector<std::string> expected;
-  for (const std::string& note : c.notes) expected.push_back("pack/config.cfg" + note);
+  for (const std::string& note : c.notes) expected.push_back(kCatalogue + note);
   EXPECT_EQ(lines, expected);
 }
 
@@ -309,7 +318,7 @@ TEST(CheckSummary, CountsEntriesByWhatTheModuleDoes) {
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "pack/config.cfg: 7 entries, 2 replaced, 1 replaced wrongly, 1 kept "
+  EXPECT_EQ(lines.back(), kCatalogue + ": 7 entries, 2 replaced, 1 replaced wrongly, 1 kept "
                           "(file missing), 1 would stop the game, 1 can never match, 1 duplicate, "
                           "1 dump not yet catalogued; 5 notes");
 }
@@ -320,7 +329,7 @@ TEST(CheckSummary, ASoundPackPasses) {
   folder.write("textures/config.cfg", "; walls\r\n1f3a = wall.bmp\r\n\r\nb07 = wall.bmp\r\n");
   const ChildResult run = texlift(folder, {"check"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "textures/config.cfg: 2 entries, 2 replaced, 0 replaced wrongly, 0 kept "
+  EXPECT_EQ(run.output, tool_testing::inFolder("textures", "config.cfg") + ": 2 entries, 2 replaced, 0 replaced wrongly, 0 kept "
                         "(file missing), 0 would stop the game, 0 can never match, 0 duplicates, "
                         "0 dumps not yet catalogued; 0 notes\n");
 }
@@ -330,10 +339,47 @@ TEST(CheckSummary, OneNoteIsOneNote) {
   folder.write("textures/wall.bmp", textureFileBytes(replacementPixels(5)));
   folder.write("textures/config.cfg", "1f3a = wall.bmp\n 2b = wall.bmp\n");
   const ChildResult run = texlift(folder, {"check"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 1) << run.output;
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "; 1 note") << lines.back();
+}
+
+// The module copies pixels as they lie: a file in another format than the game's surface, as
+// the dumps show it, is copied in the wrong colours; texlift convert makes it right.
+TEST(CheckGameFormat, AFileInAnotherFormatThanItsDumpIsCopiedWrongly) {
+  ScratchFolder folder;
+  const std::string five55 = tool_testing::convertedFileBytes(tool_testing::texturePixels());
+  const std::string six5 = tool_testing::convertedFileBytes(tool_testing::texturePixels(), true);
+  for (const char* pack : {"pack", "mixed"}) {
+    folder.write(std::string(pack) + "/five55.bmp", five55);
+    folder.write(std::string(pack) + "/six5.bmp", six5);
+    folder.write(std::string(pack) + "/config.cfg", "1f3a = five55.bmp\n2b = six5.bmp\n3c = five55.bmp\n");
+    folder.write(std::string(pack) + "/dump/1f3a.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), true));
+  }
+  folder.write("pack/dump/2b.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), true));
+  folder.write("mixed/dump/2b.bmp", tool_testing::dumpFileBytes(tool_testing::texturePixels(), false));
+  const std::string wrong =
+      "file 'five55.bmp' holds 5-5-5 pixels, but the game's surface";
+  const std::string right = ": in the game its colours come out wrong; texlift convert --format 565 makes it right";
+  const ChildResult run = texlift(folder, {"check", "pack"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(linesOf(run.output),
+            (std::vector<std::string>{
+                kCatalogue + ":1: " + wrong + " of this key is 5-6-5 (its dump says so)" + right,
+                kCatalogue + ":3: " + wrong + "s are 5-6-5 (its dumps say so)" + right,
+                kCatalogue + ": 3 entries, 1 replaced, 2 replaced wrongly, 0 kept (file missing), 0 would "
+                             "stop the game, 0 can never match, 0 duplicates, 0 dumps not yet "
+                             "catalogued; 2 notes"}));
+  // Where the dumps disagree, only a key's own dump tells.
+  const ChildResult mixed = texlift(folder, {"check", "mixed"});
+  EXPECT_EQ(linesOf(mixed.output).size(), 3u) << mixed.output;
+  EXPECT_NE(mixed.output.find(":2: file 'six5.bmp' holds 5-6-5 pixels, but the game's surface of this key is 5-5-5"),
+            std::string::npos) << mixed.output;
+  // Converted as the note says, the file is right.
+  ASSERT_EQ(texlift(folder, {"convert", "pack/five55.bmp", "pack/six5.bmp", "--format", "565"}).exitCode, 0);
+  folder.write("pack/config.cfg", "1f3a = six5.bmp\n3c = six5.bmp\n");
+  EXPECT_EQ(texlift(folder, {"check", "pack"}).exitCode, 0);
 }
 
 // The argument names a pack's folder or a catalogue file; what does not open says why.
@@ -348,13 +394,14 @@ TEXLIFT_PRINTS_AS_NAME(OpenCase)
 const OpenCase kOpenCases[] = {
     {"catalogue_file", "pack/other.cfg", 0, "pack/other.cfg: 1 entry, 1 replaced,"},
     {"catalogue_file_of_the_folder", "pack/config.cfg", 0, "pack/config.cfg: 1 entry,"},
-    {"folder_with_a_slash", "pack/", 0, "pack/config.cfg: 1 entry,"},
+    {"folder_with_a_slash", "pack/", 0, kCatalogue + ": 1 entry,"},
     {"folder_written_with_backslashes", "nest\\pack\\", 0, "nest\\pack\\config.cfg: 1 entry,"},
-    {"missing_folder", "nowhere", 2, "texlift: cannot open 'nowhere/config.cfg': it does not exist"},
+    {"missing_folder", "nowhere", 2,
+     "texlift: cannot open '" + tool_testing::inFolder("nowhere", "config.cfg") + "': it does not exist"},
     {"missing_catalogue_file", "pack/none.cfg", 2,
      "texlift: cannot open 'pack/none.cfg': it does not exist"},
     {"catalogue_is_a_directory", "odd", 2,
-     "texlift: cannot open 'odd/config.cfg': it is a directory"},
+     "texlift: cannot open '" + tool_testing::inFolder("odd", "config.cfg") + "': it is a directory"},
     {"catalogue_is_a_device", "con.cfg", 2, "texlift: cannot open 'con.cfg': it is a device, not a file"},
     {"an_unknown_option", "--bogus", 2, "check: The following argument was not expected: --bogus"},
 };

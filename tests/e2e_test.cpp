@@ -341,33 +341,46 @@ struct BitmapFault {
   const char* name;
   std::size_t at;  // the header field changed, or the length the file is cut to
   std::vector<unsigned char> bytes;
-  std::string logged;
+  std::string logged;  // what the file is, in the log's words
+  std::string whole = {};  // when not empty: the whole file, in place of a texture file changed
 };
 TEXLIFT_PRINTS_AS_NAME(BitmapFault)
 
+const std::string kTextureNeeded =
+    "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes it";
+const std::string kConvertIt = kTextureNeeded + "; texlift convert makes one of it";
+
 const BitmapFault kBitmapFaults[] = {
-    {"too_narrow", 18, {0x00, 0x02}, "is 512 pixels wide, must be 1024"},
+    {"too_narrow", 18, {0x00, 0x02}, "a bitmap of 512x1024 at 16 bits in bit fields" + kConvertIt},
     {"top_row_first", 22, {0x00, 0xFC, 0xFF, 0xFF},
-     "has biHeight -1024, must be 1024 (it is stored top row first)"},
-    {"24_bits", 28, {24}, "has 24 bits per pixel, must be 16"},
-    {"plain_bitmap", 30, {0}, "has biCompression 0, must be 3 (BI_BITFIELDS); texlift convert "
-                              "makes the right form"},
-    {"short_header", 20, {}, "is 20 bytes long, shorter than its 54 bytes of headers"},
+     "a bitmap of 1024x-1024 at 16 bits in bit fields (a negative height: top row first)" +
+         kConvertIt},
+    {"24_bits", 28, {24}, "a bitmap of 1024x1024 at 24 bits in bit fields" + kConvertIt},
+    {"plain_bitmap", 30, {0}, "a bitmap of 1024x1024 at 16 bits without bit fields" + kConvertIt},
+    {"short_header", 20, {},
+     "only 20 bytes long, less than a bitmap's 54 bytes of headers" + kTextureNeeded +
+         "; texlift convert makes one from a picture"},
+    {"a_png_under_a_bmp_name", 0, {}, "a PNG picture of 256x256 under a .bmp name" + kConvertIt,
+     std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x02", 26) +
+         std::string(100, '\0')},
 };
 
 class BitmapStop : public Game, public ::testing::WithParamInterface<BitmapFault> {};
 
-TEST_P(BitmapStop, TheLogNamesTheFileAndItsFaultBeforeTheBox) {
-  std::string bitmap = textureFileBytes(replacementPixels(1));
-  if (GetParam().bytes.empty()) bitmap.resize(GetParam().at);
-  std::copy(GetParam().bytes.begin(), GetParam().bytes.end(), bitmap.begin() + GetParam().at);
+TEST_P(BitmapStop, TheLogSaysWhatTheFileIsBeforeTheBox) {
+  std::string bitmap = GetParam().whole;
+  if (bitmap.empty()) {
+    bitmap = textureFileBytes(replacementPixels(1));
+    if (GetParam().bytes.empty()) bitmap.resize(GetParam().at);
+    std::copy(GetParam().bytes.begin(), GetParam().bytes.end(), bitmap.begin() + GetParam().at);
+  }
   folder_.write("textures/config.cfg", keyOf(surfaceWithPicture(0)) + " = packs\\wall 1.bmp\n");
   folder_.write("textures/packs/wall 1.bmp", bitmap);
   std::string logDuringBox;
   const ChildResult run = play(true, [&](void*) { logDuringBox = texliftLog(); });
   expectFatalStop(run, "Wrong bitmap format. Must be 1024x1024 16bpp");
   EXPECT_TRUE(logHas(logDuringBox, "stop \"Wrong bitmap format. Must be 1024x1024 16bpp\": "
-                                   "textures\\packs\\wall 1.bmp " + GetParam().logged))
+                                   "textures\\packs\\wall 1.bmp is " + GetParam().logged))
       << logDuringBox;
 }
 INSTANTIATE_TEST_SUITE_P(Game, BitmapStop, ::testing::ValuesIn(kBitmapFaults), CaseName());

@@ -46,7 +46,7 @@ wine=$source/scripts/wine-run
 status=0
 (cd "$folder" && "$wine" texlift.exe check textures >"$work/check.txt") || status=$?
 [ "$status" = 1 ] && [ "$(grep -c . "$work/check.txt")" = 2 ] &&
-  grep -q "^textures/config.cfg: holds no entry:" "$work/check.txt" ||
+  grep -q '^textures\\config\.cfg: holds no entry:' "$work/check.txt" ||
   fail "texlift check of the example catalogue ($status): $(cat "$work/check.txt")"
 
 # The demo game and its pack dropped into the unpacked folder, started by the launcher.

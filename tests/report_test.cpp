@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "pictures.h"
 #include "scratch.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
   const EveryStatePack pack(folder);
   const ChildResult run = texlift(folder, {"report", "pack"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_NE(run.output.find("wrote pack/report.html"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("wrote " + tool_testing::inFolder("pack", "report.html")), std::string::npos)
+      << run.output;
   const std::string page = readBytes(folder.path() / "pack" / "report.html");
   EXPECT_EQ(all(page, "<article class=\"card [a-z]+\" data-state=\"([a-z]+)\""), pack.states());
   EXPECT_EQ(all(page, "data-state=\"[a-z]+\" data-key=\"([^\"]*)\""),
@@ -217,7 +219,8 @@ TEST(Report, ACatalogueThatDoesNotOpenWritesNoPage) {
   ScratchFolder folder;
   const ChildResult run = texlift(folder, {"report", "nowhere"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("cannot open 'nowhere/config.cfg': it does not exist"),
+  EXPECT_NE(run.errors.find("cannot open '" + tool_testing::inFolder("nowhere", "config.cfg") +
+                            "': it does not exist"),
             std::string::npos)
       << run.errors;
   EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
@@ -244,14 +247,15 @@ class InChromium : public ::testing::Test {
     ASSERT_EQ(texlift(folder_, {"report", "pack"}).exitCode, 0);
   }
 
-  ChildResult load(const std::string& address, const std::vector<std::string>& what) {
+  ChildResult load(const std::string& address, const std::vector<std::string>& what,
+                   const std::string& page = "report.html") {
     const ScratchFolder profile;
     std::vector<std::string> arguments = {
         "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile.path().string()};
     if (geteuid() == 0) arguments.push_back("--no-sandbox");
     arguments.insert(arguments.end(), what.begin(), what.end());
-    arguments.push_back("file://" + (folder_.path() / "pack" / "report.html").string() + address);
+    arguments.push_back("file://" + (folder_.path() / "pack" / page).string() + address);
     return runChild(browser_, arguments, {}, 120);
   }
 
@@ -332,6 +336,24 @@ TEST_F(InChromium, TheReadmesExampleLinkShowsACard) {
     const ChildResult run = load(link, {"--dump-dom"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_FALSE(visible(run.output).empty()) << link;
+  }
+}
+
+// On a window as narrow as a phone's nothing reaches past its right edge: the page, with a
+// line of its own that measures it, has no width to scroll.
+TEST_F(InChromium, FitsAWindowOf480Pixels) {
+  std::string page = readBytes(folder_.path() / "pack" / "report.html");
+  const std::string measure =
+      "<script>document.body.setAttribute('data-overflow', "
+      "document.documentElement.scrollWidth - document.documentElement.clientWidth)</script>";
+  page.insert(page.rfind("</body>"), measure);
+  folder_.write("pack/measured.html", page);
+  for (const char* width : {"480", "1280"}) {
+    const ChildResult run =
+        load("", {"--dump-dom", std::string("--window-size=") + width + ",900"}, "measured.html");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(all(run.output, "data-overflow=\"(-?[0-9]+)\""), std::vector<std::string>{"0"})
+        << width << " pixels wide";
   }
 }
 

@@ -153,6 +153,27 @@ const FolderClash kFolderClashes[] = {
 INSTANTIATE_TEST_SUITE_P(Convert, ConvertFolderClashes, ::testing::ValuesIn(kFolderClashes),
                          CaseName());
 
+// What one picture becomes, it becomes in a folder of them too: every format convert reads.
+TEST(Convert, AFolderTakesEveryPictureASingleFileTakes) {
+  // A 1x1 white GIF, as small as GIFs come.
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+      "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+      43);
+  ScratchFolder folder;
+  folder.write("in/white.gif", gif);
+  folder.write("in/wall.tga", tgaOf(8, 8, 255));
+  const ChildResult all = texlift(folder, {"convert", "in", "out"});
+  EXPECT_EQ(all.exitCode, 0) << all.errors;
+  EXPECT_EQ(all.output, "2 converted, 0 failed\n");
+  for (const auto& [in, made] : {std::pair<std::string, std::string>{"in/white.gif", "white.bmp"},
+                                 {"in/wall.tga", "wall.bmp"}}) {
+    const ChildResult one = texlift(folder, {"convert", in, made});
+    EXPECT_EQ(one.exitCode, 0) << one.errors;
+    EXPECT_TRUE(readBytes(folder.path() / "out" / made) == readBytes(folder.path() / made)) << made;
+  }
+}
+
 // Windows hands the tool a folder's names in UTF-16; they must reach the file system so.
 TEST(Convert, AFolderOfNonAsciiNames) {
   ScratchFolder folder;
@@ -164,24 +185,35 @@ TEST(Convert, AFolderOfNonAsciiNames) {
   EXPECT_TRUE(fs::exists(folder.path() / "out" / fs::path(u8"größe.bmp")));
 }
 
-// A bar for a person watching, and none in a file or a pipe, where it would only be noise.
-TEST(Progress, OnATerminalOnly) {
+// A bar for a person watching many steps, and none in a file or a pipe, where it would only
+// be noise, nor for a single step, which its result tells.
+TEST(Progress, OnATerminalForMoreThanOneStep) {
   ScratchFolder folder;
   folder.write("in/a.bmp", kPicture);
   folder.write("in/b.bmp", kPicture);
+  folder.write("one/a.bmp", kPicture);
   folder.write("pack/wall.bmp", convertedFileBytes(texturePixels()));
   folder.write("pack/config.cfg", "1f3a = wall.bmp\n2b = wall.bmp\n");
+  folder.write("pack/dump/1f3a.bmp", textureFileBytes(texturePixels()));
+  folder.write("small/wall.bmp", convertedFileBytes(texturePixels()));
+  folder.write("small/config.cfg", "1f3a = wall.bmp\n");
   const struct {
     std::vector<std::string> arguments;
-    std::string bar;
+    std::string bar;  // empty: none
   } steps[] = {
       {{"convert", "in", "out"}, "converting [##############################] 2/2"},
-      {{"convert", "in/a.bmp", "one.bmp"}, "converting [##############################] 3/3 a.bmp"},
-      {{"report", "pack"}, "pictures [##############################] 1/1"},
+      {{"convert", "one", "out"}, ""},
+      {{"convert", "in/a.bmp", "one.bmp"}, ""},
+      {{"report", "pack"}, "pictures [##############################] 2/2"},
+      {{"report", "small"}, ""},
   };
   for (const auto& step : steps) {
     const std::string shown = texliftOnTerminal(folder, step.arguments);
-    EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[0] << ":\n" << shown;
+    if (step.bar.empty()) {
+      EXPECT_EQ(shown.find('['), std::string::npos) << step.arguments[1] << ":\n" << shown;
+    } else {
+      EXPECT_NE(shown.find(step.bar), std::string::npos) << step.arguments[1] << ":\n" << shown;
+    }
     const ChildResult piped = texlift(folder, step.arguments);
     EXPECT_EQ(piped.exitCode, 0) << piped.errors;
     EXPECT_EQ(piped.errors.find('['), std::string::npos) << piped.errors;
@@ -198,6 +230,58 @@ TEST(Convert, APictureTooLargeIsAnErrorNotACrash) {
       << run.errors;
   EXPECT_FALSE(fs::exists(folder.path() / "out.bmp"));
 }
+
+// The dump build writes each surface's format into its dump: a pack's dumps tell convert the
+// format the game needs, unless --format says otherwise.
+struct GameFormatCase {
+  const char* name;
+  std::vector<std::string> dumpMasks;  // "565" or "555", one dump each in pack/dump
+  std::vector<std::string> arguments;  // behind "convert"
+  const char* written;                 // the file made, inside the scratch folder
+  bool r565;                           // what it holds
+  std::string said;                    // on standard error; empty: nothing
+};
+TEXLIFT_PRINTS_AS_NAME(GameFormatCase)
+
+class ConvertGameFormat : public ::testing::TestWithParam<GameFormatCase> {};
+
+TEST_P(ConvertGameFormat, TakesTheFormatOfThePacksDumps) {
+  const GameFormatCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in/wall.bmp", kPicture);
+  folder.write("pack/config.cfg", "; the pack\n");
+  for (std::size_t i = 0; i < c.dumpMasks.size(); ++i) {
+    folder.write("pack/dump/" + std::to_string(i + 1) + "a.bmp",
+                 dumpFileBytes(texturePixels(), c.dumpMasks[i] == "565"));
+  }
+  std::vector<std::string> arguments = {"convert"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const ChildResult run = texlift(folder, arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(readBytes(folder.path() / c.written) == convertedFileBytes(Pixels(kTextureBytes), c.r565))
+      << (c.r565 ? "5-6-5" : "5-5-5") << " expected";
+  EXPECT_EQ(run.errors, c.said.empty() ? "" : "texlift: " + c.said + "\n");
+}
+
+const std::string kDumps = inFolder("pack", "dump");
+const GameFormatCase kGameFormats[] = {
+    {"dumps_of_565", {"565", "565"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps + " (--format 555 writes 5-5-5)"},
+    {"dumps_of_555", {"555"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", false,
+     "written as 5-5-5, the format of the game's dumps in " + kDumps + " (--format 565 writes 5-6-5)"},
+    {"told_otherwise", {"565"}, {"in/wall.bmp", "pack/wall.bmp", "--format", "555"}, "pack/wall.bmp",
+     false, ""},
+    {"a_folder_below_the_pack", {"565"}, {"in", "pack/walls"}, "pack/walls/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps + " (--format 555 writes 5-5-5)"},
+    {"into_the_pack_by_its_name", {"565"}, {"in/wall.bmp", "pack"}, "pack/wall.bmp", true,
+     "written as 5-6-5, the format of the game's dumps in " + kDumps +
+         " (--format 555 writes 5-5-5)"},
+    {"dumps_of_both", {"565", "555"}, {"in/wall.bmp", "pack/wall.bmp"}, "pack/wall.bmp", false,
+     "warning: the game's dumps in " + kDumps +
+         " are of 5-5-5 and of 5-6-5 surfaces: --format tells which one a picture is for"},
+    {"outside_any_pack", {"565"}, {"in/wall.bmp", "wall.bmp"}, "wall.bmp", false, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Convert, ConvertGameFormat, ::testing::ValuesIn(kGameFormats), CaseName());
 
 struct Loss {
   const char* name;

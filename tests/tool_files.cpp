@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "pictures.h"
 
 #if defined(_WIN32)
@@ -93,9 +95,8 @@ Pixels texturePixels() {
   return pixels;
 }
 
-std::string convertedFileBytes(const Pixels& pixels, bool r565) {
+std::string dumpFileBytes(const Pixels& pixels, bool r565) {
   std::string file = testing_support::textureFileBytes(pixels);
-  file.replace(6, 4, "txlf");
   if (r565) {
     put(file, 54, 0xF800, 4);
     put(file, 58, 0x07E0, 4);
@@ -103,6 +104,63 @@ std::string convertedFileBytes(const Pixels& pixels, bool r565) {
     put(file, 66, 0, 4);
   }
   return file;
+}
+
+std::string convertedFileBytes(const Pixels& pixels, bool r565) {
+  return dumpFileBytes(pixels, r565).replace(6, 4, "txlf");
+}
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files, bool deflated) {
+  std::string archive, directory;
+  for (const auto& [name, bytes] : files) {
+    std::string packed = bytes;
+    if (deflated) {
+      z_stream stream{};
+      deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+      packed.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+      stream.avail_in = static_cast<uInt>(bytes.size());
+      stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+      stream.avail_out = static_cast<uInt>(packed.size());
+      deflate(&stream, Z_FINISH);
+      packed.resize(stream.total_out);
+      deflateEnd(&stream);
+    }
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    // The fields the local header and the directory's entry share, from "version needed".
+    std::string shared(26, '\0');
+    put(shared, 0, 20, 2);
+    put(shared, 4, deflated ? 8 : 0, 2);
+    put(shared, 10, crc, 4);
+    put(shared, 14, static_cast<std::uint32_t>(packed.size()), 4);
+    put(shared, 18, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(shared, 22, static_cast<std::uint32_t>(name.size()), 2);
+    std::string entry(46, '\0');
+    put(entry, 0, 0x02014b50, 4);
+    put(entry, 4, 20, 2);
+    entry.replace(6, 26, shared);
+    put(entry, 42, static_cast<std::uint32_t>(archive.size()), 4);
+    directory += entry + name;
+    std::string local(4, '\0');
+    put(local, 0, 0x04034b50, 4);
+    archive += local + shared + name + packed;
+  }
+  std::string end(22, '\0');
+  put(end, 0, 0x06054b50, 4);
+  put(end, 8, static_cast<std::uint32_t>(files.size()), 2);
+  put(end, 10, static_cast<std::uint32_t>(files.size()), 2);
+  put(end, 12, static_cast<std::uint32_t>(directory.size()), 4);
+  put(end, 16, static_cast<std::uint32_t>(archive.size()), 4);
+  return archive + directory + end;
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+#if defined(_WIN32)
+  return folder + "\\" + name;
+#else
+  return folder + "/" + name;
+#endif
 }
 
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,

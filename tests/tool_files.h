@@ -31,6 +31,17 @@ Pixels texturePixels();
 // The texture file texlift convert writes: the module's layout, its masks, convert's mark.
 std::string convertedFileBytes(const Pixels& pixels, bool r565 = false);
 
+// A dump as the dump build writes it, of a 5-5-5 surface or of a 5-6-5 one.
+std::string dumpFileBytes(const Pixels& pixels, bool r565 = false);
+
+// A zip archive of the files given, by their names inside it ('/'-separated), each deflated
+// or stored as it stands.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files, bool deflated);
+
+// A name inside a folder written without a separator, as the tool prints it: joined with
+// the system's own separator, a backslash on Windows.
+std::string inFolder(const std::string& folder, const std::string& name);
+
 testing_support::ChildResult texlift(const testing_support::ScratchFolder& folder,
                                      const std::vector<std::string>& arguments);
 

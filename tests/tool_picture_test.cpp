@@ -277,11 +277,34 @@ TEST_P(PreviewRefuses, AndLeavesEveryFileAsItWas) {
 const PreviewRefusal kPreviewRefusals[] = {
     {"a_bmp_name", {"preview", "texture.bmp", "shown.bmp"}, "give a name ending in .png"},
     {"its_own_input", {"preview", "texture.bmp", "texture.bmp"}, "give a name ending in .png"},
-    {"an_existing_file", {"preview", "texture.bmp", "art.png"}, "'art.png' exists; --force"},
+    {"an_existing_file", {"preview", "texture.bmp", "art.png"},
+     "'art.png' exists and was not made by texlift preview; --force writes over it"},
     {"crop_and_whole", {"preview", "texture.bmp", "x.png", "--crop", "--whole"}, "excludes"},
 };
 INSTANTIATE_TEST_SUITE_P(Preview, PreviewRefuses, ::testing::ValuesIn(kPreviewRefusals),
                          CaseName());
+
+// As convert and report: its own earlier picture is written over, another's only with --force.
+TEST(Preview, WritesOverItsOwnEarlierPictureOnly) {
+  ScratchFolder folder;
+  folder.write("dump.bmp", textureFileBytes(surfaceWithPicture(0)));
+  folder.write("other.bmp", textureFileBytes(surfaceWithPicture(1)));
+  folder.write("pack/config.cfg", keyOf(surfaceWithPicture(1)) + " = wall.bmp\n");
+  folder.write("pack/dump/" + keyOf(surfaceWithPicture(1)) + ".bmp", textureFileBytes(surfaceWithPicture(1)));
+  ASSERT_EQ(texlift(folder, {"preview", "dump.bmp", "shown.png"}).exitCode, 0);
+  const ChildResult again = texlift(folder, {"preview", "other.bmp", "shown.png"});
+  EXPECT_EQ(again.exitCode, 0) << again.errors;
+  EXPECT_EQ(texlift(folder, {"key", "--image", "shown.png"}).output,
+            keyOf(surfaceWithPicture(1)) + "\n")
+      << "the second picture in place of the first";
+  // A report's picture is the report's own: preview leaves it.
+  ASSERT_EQ(texlift(folder, {"report", "pack"}).exitCode, 0);
+  const std::string reports = readBytes(folder.path() / "pack" / "report-pictures" / "game-1.png");
+  const ChildResult refused = texlift(folder, {"preview", "dump.bmp", "pack/report-pictures/game-1.png"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("was not made by texlift preview"), std::string::npos) << refused.errors;
+  EXPECT_EQ(readBytes(folder.path() / "pack" / "report-pictures" / "game-1.png"), reports);
+}
 
 // The module fingerprints the pixels once they are in a surface, never the file's header.
 TEST(KeyOfFile, OfATextureFileIsTheKeyOfItsPixels) {
@@ -300,15 +323,40 @@ TEST(KeyOfFile, OfATextureFileIsTheKeyOfItsPixels) {
   EXPECT_NE(texlift(folder, {"key", "longer.bmp"}).output, key + "\n");
 }
 
-TEST(Preview, RefusesWhatTheModuleWouldRefuse) {
+// What the module would stop on, preview refuses and key warns of, in the stop's own words.
+TEST(Preview, RefusesWhatTheModuleWouldRefuseAndSaysWhatItIs) {
   ScratchFolder folder;
   std::string wide = textureFileBytes(texturePixels());
   wide[19] = 0x02;  // biWidth, little-endian at byte 18: 0x0400 becomes 0x0200
   folder.write("wide.bmp", wide);
-  const ChildResult run = texlift(folder, {"preview", "wide.bmp", "shown.png"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("biWidth is 512, must be 1024"), std::string::npos) << run.errors;
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.png"));
+  folder.write("mine.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, '\0'));
+  folder.write("png.bmp", pngClaiming(256, 256) + std::string(40, '\0'));
+  const struct {
+    const char* file;
+    std::string what;
+  } cases[] = {
+      {"wide.bmp", "a bitmap of 512x1024 at 16 bits in bit fields"},
+      {"mine.jpg", "a JPEG picture"},
+      {"png.bmp", "a PNG picture of 256x256 under a .bmp name"},
+  };
+  const std::string needs =
+      "; the game needs a 1024x1024 bitmap at 16 bits in bit fields, as texlift convert writes "
+      "it; texlift convert makes one of it";
+  for (const auto& c : cases) {
+    const ChildResult run = texlift(folder, {"preview", c.file, "shown.png"});
+    EXPECT_EQ(run.exitCode, 2) << c.file;
+    EXPECT_EQ(run.errors, std::string("texlift: ") + c.file +
+                              " would end the game with \"Wrong bitmap format. Must be 1024x1024 "
+                              "16bpp\": it is " + c.what + needs + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "shown.png"));
+    if (std::string(c.file).find(".bmp") == std::string::npos) continue;  // a picture's key: key --image
+    const ChildResult key = texlift(folder, {"key", c.file});
+    EXPECT_EQ(key.exitCode, 0) << key.errors;
+    EXPECT_EQ(key.errors, std::string("texlift: warning: '") + c.file +
+                              "' is no texture file the module loads: it is " + c.what + needs +
+                              "; the key is of its bytes as they stand (texlift key --image "
+                              "takes the game's picture)\n");
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const std::string kCatalogue =
     "keyonly\n";
 
 // The same table holds for the host build and for texlift.exe under Wine: the tool must print
-// the same bytes on both.
+// the same bytes on both, but for the system's own separator.
 const ToolCase kCases[] = {
     {"key_of_whole_file", {"key", "abcdefgh.bin"}, 0, "4b7c8b91\n", ""},
     {"key_ignores_remainder", {"key", "abcdefghij.bin"}, 0, "4b7c8b91\n", ""},
@@ -75,7 +75,7 @@ const ToolCase kCases[] = {
     {"lookup_in_the_packs_folder", {"lookup", "pack", "2b"}, 0, "wall.bmp\n", ""},
     {"catalogue_of_the_packs_folder", {"catalogue", "pack/"}, 0, "2b\twall.bmp\n", ""},
     {"catalogue_of_a_folder_without_one", {"catalogue", "empty"}, 2, "",
-     "cannot open 'empty/config.cfg': it does not exist"},
+     "cannot open '" + tool_testing::inFolder("empty", "config.cfg") + "': it does not exist"},
     {"lookup_key_with_equals", {"lookup", "config.cfg", "e5f1"}, 1, "", "not found"},
     {"lookup_missing_catalogue", {"lookup", "missing.cfg", "1"}, 2, "", "cannot open"},
     {"lookup_without_key", {"lookup", "config.cfg"}, 2, "", "lookup: KEY is required"},
@@ -84,6 +84,8 @@ const ToolCase kCases[] = {
     {"no_command", {}, 2, "", "no command"},
     {"unknown_command", {"paint"}, 2, "", "unknown command 'paint'"},
     {"unknown_tool_option", {"--paint"}, 2, "", "not expected: --paint"},
+    {"a_misspelt_option_alone_is_blamed", {"convert", "--dither", "--frmat", "565", "in.png", "x.bmp"},
+     2, "", "texlift: convert: The following argument was not expected: --frmat (texlift convert"},
     {"version", {"--version"}, 0, "texlift " TEXLIFT_VERSION "\n", ""},
 };
 
@@ -112,7 +114,8 @@ TEST_P(Tool, PrintsWhatTheModuleSees) {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Tool, ::testing::ValuesIn(kCases), testing_support::CaseName());
 
-const char* const kCommands[] = {"key", "catalogue", "lookup", "check", "convert", "preview"};
+const char* const kCommands[] = {"key",     "catalogue", "lookup",    "check", "convert",
+                                 "preview", "install",   "uninstall", "list"};
 
 TEST(Tool, EveryCommandNamesAnUnknownOption) {
   for (const char* command : kCommands) {

@@ -7,6 +7,7 @@
 #include "log/texlift_log.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "replace/texture_description.h"
 
 namespace {
 
@@ -24,26 +25,11 @@ std::int32_t readLong(const unsigned char* at) {
 }
 std::int32_t readWord(const unsigned char* at) { return platform::read16(at); }
 
-// The game is about to stop on this file: which one, and its first field that is wrong.
-void logWrongFormat(const char* path, const TextureHeaderCheck& check) {
-  const char* const stop = kWrongFormatMessage;
-  const std::int32_t v = check.value;
-  switch (check.fault) {
-    case TextureHeaderFault::none: return;
-    case TextureHeaderFault::shortHeader:
-      return logEvent("stop \"%s\": %s is %d bytes long, shorter than its 54 bytes of headers",
-                      stop, path, v);
-    case TextureHeaderFault::compression:
-      return logEvent("stop \"%s\": %s has biCompression %d, must be 3 (BI_BITFIELDS); "
-                      "texlift convert makes the right form", stop, path, v);
-    case TextureHeaderFault::bitCount:
-      return logEvent("stop \"%s\": %s has %d bits per pixel, must be 16", stop, path, v);
-    case TextureHeaderFault::width:
-      return logEvent("stop \"%s\": %s is %d pixels wide, must be 1024", stop, path, v);
-    case TextureHeaderFault::height:
-      return logEvent("stop \"%s\": %s has biHeight %d, must be 1024%s", stop, path, v,
-                      v == -kTextureSide ? " (it is stored top row first)" : "");
-  }
+// The game is about to stop on this file: which one, what it is and what the game needs.
+void logWrongFormat(const char* path, const unsigned char* header, std::size_t bytes) {
+  char words[256];
+  describeWrongTexture(path, header, bytes, words, sizeof words);
+  logEvent("stop \"%s\": %s is %s", kWrongFormatMessage, path, words);
 }
 
 }  // namespace
@@ -96,7 +82,7 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole,
   if (const TextureHeaderCheck check = checkTextureHeader(header, headerBytes);
       check.fault != TextureHeaderFault::none) {
     std::fclose(file);  // by hand: the fatal stop does not return here
-    logWrongFormat(path, check);
+    logWrongFormat(path, header, headerBytes);
     fatalStop(kWrongFormatMessage);
   }
   if (masks != nullptr) {

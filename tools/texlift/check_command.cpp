@@ -30,8 +30,9 @@ constexpr const char* kCheckHelp =
     "The summary counts the entries by what the module does with them.\n"
     "\n"
     "Exit status: 0 the pack does what it says, 1 something in it does not (an entry that\n"
-    "is never used, a file missing, wrong or ending the game, the encoding, a Ctrl-Z that\n"
-    "hides entries, no usable entry), 2 bad usage or a catalogue that cannot be opened.\n";
+    "is never used, a line of data that makes no entry, a file missing, wrong or ending the\n"
+    "game, the encoding, a Ctrl-Z that hides entries, no usable entry), 2 bad usage or a\n"
+    "catalogue that cannot be opened.\n";
 
 int checkPack(const std::string& named) {
   const PackLocation location = locatePack(named);

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "replace/texture_file.h"
-
 namespace CLI {
 class App;
 class Option;
@@ -35,6 +33,9 @@ Command addCheckCommand(CLI::App& tool);
 Command addReportCommand(CLI::App& tool);
 Command addConvertCommand(CLI::App& tool);
 Command addPreviewCommand(CLI::App& tool);
+Command addInstallCommand(CLI::App& tool);
+Command addUninstallCommand(CLI::App& tool);
+Command addListCommand(CLI::App& tool);
 
 // A command with the help every command shares: a one-line summary for the list of
 // commands, and what the command does in full.
@@ -54,7 +55,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
 bool onTerminal();
 
 // A bar on standard error, "LABEL [#####.....] done/total NAME", redrawn in place and ended
-// with a new line at the last step.
+// with a new line at the last step; none for a single step.
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name = {});
 
@@ -71,8 +72,5 @@ int usageError(const std::string& message);
 
 // A catalogue text made visible byte for byte: \\ \t \r \n, and \xNN below 0x20 or from 0x7F.
 std::string escaped(const char* text);
-
-// The header field that ends the game, with its value, as a pack author reads it.
-std::string describeHeaderFault(const TextureHeaderCheck& check);
 
 }  // namespace tool

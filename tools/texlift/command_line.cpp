@@ -75,8 +75,14 @@ int runCommandLine(CLI::App& tool, const std::vector<Command>& commands, int arg
   } catch (const CLI::ParseError& error) {
     for (const Command& command : commands) {
       if (!command.line->parsed()) continue;
-      // A mistyped option is what went wrong, not the argument that seems missing for it.
-      const std::vector<std::string> unknown = command.line->remaining();
+      // A mistyped option is what went wrong, not the argument that seems missing for it,
+      // nor the arguments its value pushed out of their places.
+      std::vector<std::string> unknown = command.line->remaining();
+      std::vector<std::string> options;
+      for (const std::string& argument : unknown) {
+        if (startsWith(argument.c_str(), "-")) options.push_back(argument);
+      }
+      if (!options.empty()) unknown = options;
       const std::string message =
           unknown.empty() ? error.what() : CLI::ExtrasError(unknown).what();
       return usageError(command.line->get_name() + ": " + message + " (texlift " +

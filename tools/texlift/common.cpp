@@ -102,21 +102,6 @@ std::string escaped(const char* text) {
   return result;
 }
 
-std::string describeHeaderFault(const TextureHeaderCheck& check) {
-  const std::string value = std::to_string(check.value);
-  switch (check.fault) {
-    case TextureHeaderFault::none: return "sound";
-    case TextureHeaderFault::shortHeader:
-      return "holds " + value + " bytes, fewer than the 54 of the headers";
-    case TextureHeaderFault::compression:
-      return "biCompression is " + value + ", must be 3 (bit fields)";
-    case TextureHeaderFault::bitCount: return "biBitCount is " + value + ", must be 16";
-    case TextureHeaderFault::width: return "biWidth is " + value + ", must be 1024";
-    case TextureHeaderFault::height: return "biHeight is " + value + ", must be 1024";
-  }
-  return "unknown";
-}
-
 bool onTerminal() {
 #if defined(_WIN32)
   // A console, not merely a character device: NUL is one too.
@@ -129,6 +114,7 @@ bool onTerminal() {
 
 void showProgress(const char* label, std::size_t done, std::size_t total,
                   const std::string& name) {
+  if (total <= 1) return;  // one thing done is said by its result
   constexpr std::size_t kWidth = 30;
   const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
   say(stderr, "\r%s [%s%s] %zu/%zu %-30.30s%s", label, std::string(filled, '#').c_str(),

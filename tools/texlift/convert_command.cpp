@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "command.h"
+#include "game_format.h"
 #include "paths.h"
 #include "picture.h"
 #include "replace/texture_constants.h"
@@ -25,15 +26,17 @@ constexpr const char* kConvertHelp =
     "texlift convert IN OUT.bmp [--format 555|565] [--dither] [--force]\n"
     "texlift convert INDIR OUTDIR [--format 555|565] [--dither] [--force]\n"
     "\n"
-    "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA or\n"
-    "BMP, any size up to 8192x8192) scaled to 1024x1024, packed into 16-bit pixels\n"
-    "(default 555, the format the module's files declare; 565 when the game's surfaces\n"
-    "are 5-6-5) and written in the module's own layout, the picture's top row first. A\n"
-    "texture file of the module's own (a dump, say) is read the way the module reads it,\n"
-    "in the format its header's masks declare (5-6-5, or 5-5-5 with or without its alpha\n"
-    "bit), and written in that format unless --format says otherwise. OUT must end in\n"
-    ".bmp. --dither spreads the rounding to 16 bits over neighbouring pixels. It warns\n"
-    "when the picture's transparency is dropped or its aspect ratio changes.\n"
+    "Makes a replacement texture the module can load: the picture IN (PNG, JPEG, TGA, BMP\n"
+    "or GIF, any size up to 8192x8192) scaled to 1024x1024, packed into 16-bit pixels\n"
+    "and written in the module's own layout, the picture's top row first. The pixels are\n"
+    "in the format --format gives (555, or 565 for games whose surfaces are 5-6-5); without\n"
+    "it, in the format of the game's dumps in the pack OUT lies in (the nearest folder up\n"
+    "that holds config.cfg or dump), and it says so. A texture file of the module's own (a\n"
+    "dump, say) is read the way the module reads it, in the format its header's masks\n"
+    "declare (5-6-5, or 5-5-5 with or without its alpha bit), and written in that format\n"
+    "unless one of those says otherwise; anything else in 555. OUT must end in .bmp.\n"
+    "--dither spreads the rounding to 16 bits over neighbouring pixels. It warns when the\n"
+    "picture's transparency is dropped or its aspect ratio changes.\n"
     "\n"
     "With two folders, every picture in INDIR becomes OUTDIR/NAME.bmp; other files and\n"
     "folders inside INDIR are named and left alone.\n"
@@ -47,6 +50,7 @@ struct ConvertOptions {
   std::string in;
   std::string out;
   std::optional<PixelFormat> format;
+  std::optional<PixelFormat> gameFormat;  // without --format: the one the pack's dumps show
   bool dither = false;
   bool force = false;
 };
@@ -67,7 +71,7 @@ fs::path::string_type folded(const fs::path& path) {
 
 bool isPictureFile(const fs::path& path) {
   const fs::path::string_type extension = folded(path.extension());
-  for (const char* known : {".png", ".jpg", ".jpeg", ".tga", ".bmp"}) {
+  for (const char* known : {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".gif"}) {
     if (extension == fs::path(known).native()) return true;
   }
   return false;
@@ -101,10 +105,7 @@ void warn(const fs::path& in, const std::string& message) {
   say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
-// steps: a bar of the steps of this one picture, which for a large one take seconds.
-bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason,
-                bool steps = false) {
-  const std::string name = textOf(job.in.filename());
+bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason) {
   Picture picture;
   if (!loadPicture(job.in, options.format, picture, reason)) return false;
   if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
@@ -112,18 +113,15 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
     warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                      " is stretched to 1024x1024: the aspect ratio changes");
   }
-  if (steps) showProgress("converting", 1, 3, name);
-  const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
+  const PixelFormat format = options.format.value_or(
+      options.gameFormat.value_or(picture.storedAs.value_or(PixelFormat::x555)));
   const Picture texture = scaled(picture, kTextureSide, kTextureSide);
   std::vector<unsigned char> pixels(kTextureBytes);
   packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
-  if (steps) showProgress("converting", 2, 3, name);
   if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
-    if (steps) say(stderr, "\n");
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;
   }
-  if (steps) showProgress("converting", 3, 3, name);
   return true;
 }
 
@@ -147,7 +145,7 @@ bool planFolder(const fs::path& in, const fs::path& out, std::vector<Job>& jobs,
       say(stderr, "texlift: %s: skipped: a folder (convert does not go into folders)\n",
           textOf(entry).c_str());
     } else if (!fs::is_regular_file(entry, failure) || !isPictureFile(entry)) {
-      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA or BMP picture\n",
+      say(stderr, "texlift: %s: skipped: not a PNG, JPEG, TGA, BMP or GIF picture\n",
           textOf(entry).c_str());
     } else {
       const fs::path target = pathOf(joined(textOf(out), textOf(entry.stem()) + ".bmp"));
@@ -195,7 +193,27 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   return failed == 0 ? kDone : kUsage;
 }
 
-int convert(const ConvertOptions& options) {
+// The format of the game's surfaces, said, where the dumps of the pack written into show one.
+std::optional<PixelFormat> formatOfTheGame(const std::string& out) {
+  const GameFormats formats = formatsOfPackAround(out);
+  if (formats.all) {
+    const PixelFormat other =
+        *formats.all == PixelFormat::r565 ? PixelFormat::x555 : PixelFormat::r565;
+    say(stderr,
+        "texlift: written as %s, the format of the game's dumps in %s (--format %s writes %s)\n",
+        formatName(*formats.all), formats.dumpFolder.c_str(),
+        other == PixelFormat::r565 ? "565" : "555", formatName(other));
+  } else if (formats.mixed) {
+    say(stderr,
+        "texlift: warning: the game's dumps in %s are of 5-5-5 and of 5-6-5 surfaces: "
+        "--format tells which one a picture is for\n",
+        formats.dumpFolder.c_str());
+  }
+  return formats.all;
+}
+
+int convert(ConvertOptions options) {
+  if (!options.format) options.gameFormat = formatOfTheGame(options.out);
   std::error_code failure;
   const fs::path in = pathOf(options.in);
   if (fs::is_directory(in, failure)) return convertFolder(in, pathOf(options.out), options);
@@ -210,7 +228,7 @@ int convert(const ConvertOptions& options) {
   const std::string problem = overwriteProblem(job, options.force);
   if (!problem.empty()) return usageError(problem + "; nothing written");
   std::string reason;
-  if (!convertOne(job, options, reason, onTerminal())) {
+  if (!convertOne(job, options, reason)) {
     return usageError(options.in + ": " + reason);
   }
   return kDone;

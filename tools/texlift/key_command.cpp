@@ -1,6 +1,7 @@
 // texlift key: the key text the module computes over a run of bytes.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "command.h"
 #include "picture.h"
 #include "replace/fingerprint.h"
+#include "replace/texture_description.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
@@ -31,10 +33,10 @@ constexpr const char* kKeyHelp =
     "replacement), the key is taken over its pixels, not its header: a dump's key is the\n"
     "key in its name.\n"
     "\n"
-    "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA or BMP):\n"
-    "it is packed into 16-bit pixels (default 555) and written into the top-left corner\n"
-    "of a fresh, zero-filled 1024x1024 surface, rows 2,048 bytes apart, and the key is\n"
-    "taken over that whole surface, as the module takes it when the game unlocks it.\n"
+    "With --image, IN is the game's 256x256 texture as a picture (PNG, JPEG, TGA, BMP or\n"
+    "GIF): it is packed into 16-bit pixels (default 555) and written into the top-left\n"
+    "corner of a fresh, zero-filled 1024x1024 surface, rows 2,048 bytes apart, and the key\n"
+    "is taken over that whole surface, as the module takes it when the game unlocks it.\n"
     "A surface the game had used before may hold other bytes outside the corner.\n";
 
 struct KeyOptions {
@@ -79,6 +81,16 @@ bool parseCount(const std::string& text, std::int64_t& count) {
   return true;
 }
 
+// A file the module would stop on that looks meant as a texture: named .bmp, or a picture.
+bool meantAsTexture(const std::string& path, const std::vector<unsigned char>& bytes) {
+  if (checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none)
+    return false;
+  std::string extension = path.substr(path.size() < 4 ? 0 : path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int width = 0, height = 0;
+  return extension == ".bmp" || pictureSize(bytes, width, height);
+}
+
 int bytesKey(const std::string& path, std::int64_t count) {
   std::vector<unsigned char> bytes;
   std::string reason;
@@ -91,6 +103,13 @@ int bytesKey(const std::string& path, std::int64_t count) {
   if (isTextureFile(bytes)) {
     data += kTexturePixelOffset;
     size = kTextureBytes;
+  } else if (meantAsTexture(path, bytes)) {
+    char words[256];
+    describeWrongTexture(path.c_str(), bytes.data(), bytes.size(), words, sizeof words);
+    say(stderr,
+        "texlift: warning: '%s' is no texture file the module loads: it is %s; the key is of "
+        "its bytes as they stand (texlift key --image takes the game's picture)\n",
+        path.c_str(), words);
   }
   if (count < 0) count = size;
   if (count > size) {

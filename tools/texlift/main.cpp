@@ -23,7 +23,8 @@ int run(int argc, char** argv) {
   const std::vector<tool::Command> commands = {
       tool::addKeyCommand(app),     tool::addCatalogueCommand(app), tool::addLookupCommand(app),
       tool::addCheckCommand(app),   tool::addReportCommand(app),    tool::addConvertCommand(app),
-      tool::addPreviewCommand(app),
+      tool::addPreviewCommand(app),   tool::addInstallCommand(app),   tool::addUninstallCommand(app),
+      tool::addListCommand(app),
   };
   return tool::runCommandLine(app, commands, argc, argv);
 }

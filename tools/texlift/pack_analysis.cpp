@@ -8,6 +8,8 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
+#include "game_format.h"
+#include "install_catalogue.h"
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
@@ -27,6 +29,12 @@ std::string visibleText(const CatalogueLine& piece) {
   return std::string(piece.text, end);
 }
 
+// Nothing a person sees: blanks, tabs and line ends only.
+bool blank(const CatalogueLine& piece) {
+  const std::string text = visibleText(piece);
+  return text.find_first_not_of(" \t\r\v\f") == std::string::npos;
+}
+
 std::string keyToken(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size() && isScanSpace(text[start])) ++start;
@@ -37,7 +45,12 @@ std::string keyToken(const std::string& text) {
 
 class Walk {
  public:
-  Walk(PackAnalysis& analysis, bool utf16) : analysis_(analysis), files_(analysis.folder), utf16_(utf16) {}
+  Walk(PackAnalysis& analysis, const GameFormats& formats, std::vector<Block> blocks, bool utf16)
+      : analysis_(analysis),
+        files_(analysis.folder),
+        formats_(formats),
+        blocks_(std::move(blocks)),
+        utf16_(utf16) {}
 
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
@@ -56,20 +69,23 @@ class Walk {
     CatalogueEntry entry;
     switch (parseCatalogueLine(piece, entry)) {
       case CatalogueLineKind::skipped:
-        if (piece.text[0] == ' ' && std::strspn(piece.text, " \n") < std::strlen(piece.text)) {
-          lineNote(Severity::warning, "begins with a space: the module skips this line");
+        if (piece.text[0] == ' ' && !blank(piece)) {
+          lineNote(Severity::fault, "begins with a space: the module skips this line");
         }
         return;
-      case CatalogueLineKind::noEqualsSign:
+      case CatalogueLineKind::noEqualsSign: {
         if (utf16_) return;  // the file's own note says why
+        // A line of data that makes no entry is an entry lost, a catalogue cut short among them.
+        const Severity lost = blank(piece) ? Severity::warning : Severity::fault;
         if (nul && std::memchr(piece.text + nulAt, '=', piece.length - nulAt) != nullptr) {
-          lineNote(Severity::warning,
+          lineNote(lost,
                    nulNote + ": the equals sign behind it is not read, so the line makes no entry");
           return;
         }
         if (nul) lineNote(Severity::warning, nulNote);
-        lineNote(Severity::warning, "no equals sign: the module makes no entry of this line");
+        lineNote(lost, "no equals sign: the module makes no entry of this line");
         return;
+      }
       case CatalogueLineKind::entry:
         if (nul && !utf16_) lineNote(Severity::warning, nulNote + ": what follows it is not read");
         addEntry(entry, keyToken(visibleText(piece)));
@@ -96,11 +112,23 @@ class Walk {
     }
     const auto [first, isNew] = firstEntryOfKey_.emplace(entry.key, index);
     if (!isNew) {
-      lineNote(verdict.faults.empty() ? Severity::fault : Severity::warning,
-               key + " is already on line " +
-                   std::to_string(analysis_.entries[first->second].line) +
-                   ": this entry is never used",
-               index);
+      const unsigned firstLine = analysis_.entries[first->second].line;
+      const std::string holder = packAt(blocks_, firstLine), own = packAt(blocks_, line_);
+      if (holder != own) {
+        // A key one pack took over from another, or from the player's own line: as installed.
+        lineNote(Severity::warning,
+                 key + " is already on line " + std::to_string(firstLine) +
+                     (holder.empty() ? ", the player's own, above pack " + own + "'s lines"
+                                     : ", pack " + holder + "'s, installed after") +
+                     ": this entry is used once that one is out" +
+                     (holder.empty() ? "" : " (texlift uninstall " + holder + ")"),
+                 index);
+      } else {
+        lineNote(
+            verdict.faults.empty() ? Severity::fault : Severity::warning,
+            key + " is already on line " + std::to_string(firstLine) + ": this entry is never used",
+            index);
+      }
     }
     const bool reachable = verdict.faults.empty() && isNew;
     for (const Finding& finding : nameFindings(entry.fileName)) {
@@ -111,16 +139,42 @@ class Walk {
       lineNote(reachable ? finding.severity : Severity::warning, finding.text, index);
     }
     entry.file = file.file;
+    const bool wrongColours = !entry.file.empty() && inOtherFormat(entry, reachable, index);
     if (!verdict.faults.empty()) entry.state = EntryState::neverMatches;
     else if (!isNew) entry.state = EntryState::duplicate;
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
     else if (file.outcome == FileOutcome::stopsGame) entry.state = EntryState::stopsGame;
-    else if (file.outcome == FileOutcome::loadsWrong) entry.state = EntryState::replacedWrongly;
+    else if (file.outcome == FileOutcome::loadsWrong || wrongColours) {
+      entry.state = EntryState::replacedWrongly;
+    }
     analysis_.entries.push_back(entry);
+  }
+
+  // The module copies pixels as they lie: a file in another format than the game's surface,
+  // as its dumps show it, comes out in the wrong colours.
+  bool inOtherFormat(const PackEntry& entry, bool reachable, int index) {
+    const std::optional<PixelFormat> game = formatOfKey(formats_, entry.key);
+    if (!game) return false;
+    const std::optional<PixelFormat> file = formatOfFile(entry.file);
+    if (!file || *file == *game) return false;
+    const bool ownDump = formats_.byKey.count(entry.key) != 0;
+    lineNote(reachable ? Severity::fault : Severity::warning,
+             "file '" + escaped(entry.fileName.c_str()) + "' holds " + formatName(*file) +
+                 " pixels, but " +
+                 (ownDump ? "the game's surface of this key is " + std::string(formatName(*game)) +
+                                " (its dump says so)"
+                          : "the game's surfaces are " + std::string(formatName(*game)) +
+                                " (its dumps say so)") +
+                 ": in the game its colours come out wrong; texlift convert --format " +
+                 (*game == PixelFormat::r565 ? "565" : "555") + " makes it right",
+             index);
+    return true;
   }
 
   PackAnalysis& analysis_;
   PackFiles files_;
+  const GameFormats& formats_;
+  std::vector<Block> blocks_;  // the lines texlift install added, pack by pack
   bool utf16_;
   unsigned line_ = 0;
   std::string prefix_;
@@ -232,11 +286,14 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
     if (reason.empty()) reason = "cannot be read";
     return false;
   }
-  const EncodingVerdict encoding = judgeEncoding(readAll(file.get()));
+  const std::string bytes = readAll(file.get());
+  const EncodingVerdict encoding = judgeEncoding(bytes);
   for (const Note& note : encoding.notes) {
     if (note.line == 0) analysis.notes.push_back(note);
   }
-  Walk walk(analysis, encoding.utf16);
+  analysis.dumps = findDumps(location.folder);
+  const GameFormats formats = formatsOfDumps(joined(location.folder, "dump"), analysis.dumps);
+  Walk walk(analysis, formats, blocksOf(bytes), encoding.utf16);
   CatalogueLineReader reader(file.get());
   // One piece read ahead: only the next read tells whether a full line went on.
   CatalogueLine piece, next;
@@ -266,7 +323,6 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
                                                                    : "holds no entry that can match") +
                                   ": the module replaces nothing and stretches every texture"});
   }
-  analysis.dumps = findDumps(location.folder);
   for (Dump& dump : analysis.dumps) dump.catalogued = keys.count(dump.key) != 0;
   return true;
 }

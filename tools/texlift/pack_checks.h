@@ -41,11 +41,11 @@ struct FileVerdict {
   std::vector<Finding> findings;
 };
 
-// A texture file as the module reads it, from its first 70 bytes (headerBytes of them held)
-// and its size; shown names it in the findings. The outcome is never kept for a file that
-// holds pixels.
+// A texture file as the module reads it, from its first 70 bytes (headerBytes of them held),
+// its size and its name; shown names it in the findings. The outcome is never kept for a file
+// that holds pixels.
 FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
-                         std::uintmax_t size, const std::string& shown);
+                         std::uintmax_t size, const std::string& name, const std::string& shown);
 
 // The files of one pack folder, found as Windows finds them: whatever their case.
 class PackFiles {

@@ -9,6 +9,7 @@
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
+#include "replace/texture_description.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
 
@@ -130,7 +131,7 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
   std::fseek(file.get(), 0, SEEK_END);
   const long size = std::ftell(file.get());
-  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, shown);
+  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, fileName, shown);
   judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
   if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
     judged.file = path;
@@ -138,18 +139,15 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
   return judged;
 }
 
-FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
-                         std::uintmax_t size, const std::string& shown) {
+FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes, std::uintmax_t size,
+                         const std::string& name, const std::string& shown) {
   FileVerdict verdict{FileOutcome::loads, "", {}};
-  const TextureHeaderCheck check = checkTextureHeader(header, headerBytes);
-  if (check.fault != TextureHeaderFault::none) {
+  if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
     verdict.outcome = FileOutcome::stopsGame;
-    verdict.findings.push_back(
-        {Severity::fault, shown + " would end the game with \"" + kWrongFormatMessage + "\": " +
-                              describeHeaderFault(check) +
-                              (check.fault == TextureHeaderFault::shortHeader
-                                   ? ""
-                                   : "; texlift convert makes it a file the module loads")});
+    char words[256];
+    describeWrongTexture(name.c_str(), header, headerBytes, words, sizeof words);
+    verdict.findings.push_back({Severity::fault, shown + " would end the game with \"" +
+                                                     kWrongFormatMessage + "\": it is " + words});
     return verdict;
   }
   const std::string bytes = std::to_string(size) + " of " + std::to_string(kTextureFileBytes) +

@@ -112,9 +112,15 @@ std::FILE* openPath(const std::string& path, const char* mode) {
 #endif
 
 std::string joined(const std::string& folder, const std::string& name) {
-  const bool backslashes = folder.find('\\') != std::string::npos;
   if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
+#if defined(_WIN32)
+  const bool slashes =
+      folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (slashes ? "/" : "\\") + name;
+#else
+  const bool backslashes = folder.find('\\') != std::string::npos;
   return folder + (backslashes ? "\\" : "/") + name;
+#endif
 }
 
 }  // namespace tool

@@ -26,8 +26,8 @@ std::string nameAsWindowsReadsIt(const std::string& bytes);
 platform::FileKind kindOf(const std::string& path);
 std::FILE* openPath(const std::string& path, const char* mode);
 
-// The folder and the name inside it joined with the separator the folder is written with:
-// a backslash when it holds one, else a slash.
+// The folder and the name inside it joined with the separator the folder is written with,
+// and where it holds none with the system's own: a backslash on Windows, else a slash.
 std::string joined(const std::string& folder, const std::string& name);
 
 }  // namespace tool

@@ -11,6 +11,7 @@
 #include "pack_checks.h"
 #include "paths.h"
 #include "picture.h"
+#include "png_mark.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
@@ -33,7 +34,11 @@ constexpr const char* kPreviewHelp =
     "dump is shown as that picture at its own size, and --whole shows the whole surface.\n"
     "--crop shows the corner of any texture file.\n"
     "\n"
-    "OUT must be a .png name, and an existing file is written over only with --force.\n";
+    "OUT must be a .png name. An existing file is written over only when an earlier preview\n"
+    "made it, or with --force.\n";
+
+// Its pictures say so: a later preview writes over them, and over nothing else unasked.
+constexpr const char* kMaker = "texlift preview";
 
 struct PreviewOptions {
   std::string in;
@@ -60,8 +65,9 @@ int preview(const PreviewOptions& options) {
   if (fs::exists(out, failure) && fs::equivalent(pathOf(in), out, failure)) {
     return usageError("'" + options.out + "' is the input itself; name another file");
   }
-  if (!options.force && fs::exists(out, failure)) {
-    return usageError("'" + options.out + "' exists; --force writes over it");
+  if (!options.force && fs::exists(out, failure) && !markedBy(out, kMaker)) {
+    return usageError("'" + options.out +
+                      "' exists and was not made by texlift preview; --force writes over it");
   }
   std::vector<unsigned char> bytes;
   std::string reason;
@@ -70,7 +76,7 @@ int preview(const PreviewOptions& options) {
   }
   // What the module makes of the file, said as check says it.
   const std::size_t headerBytes = std::min(bytes.size(), kTexturePixelOffset);
-  const FileVerdict verdict = judgeTexture(bytes.data(), headerBytes, bytes.size(), in);
+  const FileVerdict verdict = judgeTexture(bytes.data(), headerBytes, bytes.size(), in, in);
   if (verdict.outcome == FileOutcome::stopsGame) {
     return usageError(verdict.findings.front().text);
   }
@@ -94,7 +100,9 @@ int preview(const PreviewOptions& options) {
       options.crop || (!options.whole && originOf(bytes.data()) == TextureOrigin::dump);
   const int side = crop ? kSourceSide : kTextureSide;
   const Picture picture = unpackPixels(pixels.data(), side, side, kTexturePitch, format);
-  if (!writePng(out, picture, reason)) {
+  std::vector<unsigned char> png;
+  if (!encodePng(picture, png, reason) ||
+      !writeWhole(out, markedPng(std::move(png), kMaker), reason)) {
     return usageError("cannot write '" + options.out + "': " + reason);
   }
   return kDone;

@@ -3,17 +3,15 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
-#include <zlib.h>
-
 #include "command.h"
 #include "paths.h"
 #include "picture.h"
+#include "png_mark.h"
 #include "platform/files.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
@@ -40,34 +38,13 @@ bool readTexture(const std::string& path, std::vector<unsigned char>& pixels, Pi
 }
 
 // The page's pictures say who made them, so that a later report replaces only its own.
-constexpr char kPictureMark[] = "Software\0texlift report";
-constexpr std::size_t kHeaderChunkEnd = 33;  // the PNG signature and its IHDR chunk
+constexpr const char* kMaker = "texlift report";
 
 std::vector<unsigned char> markedPng(std::vector<unsigned char> png) {
-  if (png.size() < kHeaderChunkEnd) return png;  // no picture to mark
-  constexpr std::size_t kLength = sizeof kPictureMark - 1;
-  // Length, type, text and CRC, built in place: GCC 12 at -O3 sees overflows that are not
-  // there in a vector grown byte by byte.
-  std::array<unsigned char, 4 + 4 + kLength + 4> chunk{};
-  chunk[3] = static_cast<unsigned char>(kLength);
-  std::memcpy(chunk.data() + 4, "tEXt", 4);
-  std::memcpy(chunk.data() + 8, kPictureMark, kLength);
-  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(4 + kLength));
-  for (int i = 0; i < 4; ++i) {
-    chunk[8 + kLength + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
-  }
-  png.insert(png.begin() + kHeaderChunkEnd, chunk.begin(), chunk.end());
-  return png;
+  return tool::markedPng(std::move(png), kMaker);
 }
 
-bool markedByUs(const fs::path& path) {
-  std::vector<unsigned char> bytes;
-  std::string reason;
-  if (!readFile(textOf(path), bytes, reason, 1u << 24)) return false;
-  const std::size_t at = kHeaderChunkEnd + 8;
-  return bytes.size() > at + sizeof kPictureMark - 1 &&
-         std::memcmp(bytes.data() + at, kPictureMark, sizeof kPictureMark - 1) == 0;
-}
+bool markedByUs(const fs::path& path) { return markedBy(path, kMaker); }
 
 // Each 4x4 block of the texture averaged into one pixel, channel by channel from the
 // 16-bit fields themselves: a page of a thousand pictures feels every pass over 2 MiB.

@@ -21,13 +21,13 @@ nav.summary button[aria-pressed="true"] { background: #1d2530; color: #fff; }
 nav.summary button .count { font-weight: 700; margin-right: 4px; }
 nav.summary button.zero { opacity: .55; }
 .search { display: flex; align-items: center; gap: 12px; margin-bottom: 18px; }
-.search input { font: inherit; padding: 7px 10px; width: 340px; border: 1px solid var(--line); border-radius: 8px; }
+.search input { font: inherit; padding: 7px 10px; width: 340px; max-width: 100%; border: 1px solid var(--line); border-radius: 8px; }
 #shown { color: var(--muted); }
 h2 { font-size: 17px; margin: 22px 0 10px; }
 ul.file-notes { background: #fff; border: 1px solid var(--line); border-radius: 10px; padding: 10px 14px 10px 32px; margin: 0; }
-.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(560px, 1fr)); gap: 14px; }
+.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(560px, 100%), 1fr)); gap: 14px; }
 .card { background: #fff; border: 1px solid var(--line); border-radius: 10px; padding: 12px 14px;
-  border-top: 5px solid var(--c); }
+  border-top: 5px solid var(--c); min-width: 0; overflow-wrap: anywhere; }
 .card[hidden], section[hidden] { display: none; }
 .card .head { display: flex; flex-wrap: wrap; align-items: baseline; gap: 6px 10px; }
 .card .line { color: var(--muted); font-size: 13px; }
@@ -38,9 +38,9 @@ code { font: 14px/1.3 ui-monospace, "Cascadia Mono", Consolas, "DejaVu Sans Mono
   font-size: 13px; font-weight: 600; white-space: nowrap; }
 .entry-notes { margin: 8px 0 0; padding-left: 20px; font-size: 13.5px; }
 .entry-notes li.fault { color: #8e1c12; } .entry-notes li.warning { color: #5b4a00; }
-.pictures { display: flex; gap: 12px; margin-top: 10px; }
-figure { margin: 0; }
-figure img, figure .none { display: block; width: 256px; height: 256px; border-radius: 4px;
+.pictures { display: flex; flex-wrap: wrap; gap: 12px; margin-top: 10px; }
+figure { margin: 0; flex: 1 1 180px; max-width: 256px; min-width: 0; }
+figure img, figure .none { display: block; width: 100%; height: auto; aspect-ratio: 1; border-radius: 4px;
   background: repeating-conic-gradient(#e8ebef 0 25%, #f7f8fa 0 50%) 0 0 / 16px 16px; }
 figure .none { display: flex; align-items: center; justify-content: center; text-align: center;
   padding: 20px; color: var(--muted); font-size: 13px; border: 1px dashed var(--line); }
@@ -48,6 +48,11 @@ figcaption { font-size: 12.5px; color: var(--muted); margin-top: 3px; }
 .todo .copy { font: inherit; font-size: 12.5px; border: 1px solid var(--line); background: #f3f5f8;
   border-radius: 6px; padding: 1px 8px; cursor: pointer; }
 .key.select { user-select: all; }
+@media (max-width: 600px) {
+  header.top { padding: 14px 16px 12px; }
+  main { padding: 12px 12px 30px; }
+  .card { padding: 10px; }
+}
 .replaced { --c: var(--replaced); } .wrong { --c: var(--wrong); } .notes { --c: var(--notes); }
 .kept { --c: var(--kept); } .stops { --c: var(--stops); }
 .never { --c: var(--never); } .duplicate { --c: var(--duplicate); } .todo { --c: var(--todo); }
