@@ -17,6 +17,7 @@
 #include "replace/texture_state.h"
 #include "platform/gdi.h"
 #include "replace/fingerprint.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/stretch.h"
 #include "replace/texture_file.h"

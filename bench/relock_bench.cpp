@@ -10,6 +10,7 @@
 #include "ddraw_double.h"
 #include "replace/texture_state.h"
 #include "replace/fingerprint.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"
 #include "scratch.h"

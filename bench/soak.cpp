@@ -19,6 +19,7 @@
 #include "ddraw_double.h"
 #include "replace/texture_state.h"
 #include "pictures.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"

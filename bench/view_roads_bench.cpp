@@ -18,6 +18,7 @@
 #include "floors.h"
 #include "platform/directdraw.h"
 #include "replace/fingerprint.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"

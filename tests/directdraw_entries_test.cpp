@@ -16,6 +16,7 @@
 #include "replace/texture_state.h"
 #include "platform/com_slots.h"
 #include "platform/interception.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "seams.h"

@@ -19,6 +19,7 @@
 #include "replace/texture_state.h"
 #include "pictures.h"
 #include "platform/files.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_file.h"
 #include "scratch.h"

@@ -11,6 +11,7 @@
 #include "case_name.h"
 #include "handler_game.h"
 #include "read_only_copy.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_state.h"
 

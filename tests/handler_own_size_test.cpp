@@ -14,6 +14,7 @@
 #include "case_name.h"
 #include "handler_game.h"
 #include "pictures.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"

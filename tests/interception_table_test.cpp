@@ -12,6 +12,7 @@
 #include "module/interception_table.h"
 #include "platform/com_slots.h"
 #include "platform/host/host_controls.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 
 namespace {

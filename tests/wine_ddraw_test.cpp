@@ -13,6 +13,7 @@
 #include "replace/texture_state.h"
 #include "pictures.h"
 #include "platform/com_slots.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "scratch.h"
 #include "test_texture_state.h"

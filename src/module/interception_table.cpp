@@ -8,6 +8,7 @@
 #include "platform/interception.h"
 #include "platform/loader.h"
 #include "platform/threads.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 
 const InterceptionPoint kInterceptionTable[3] = {

@@ -10,6 +10,7 @@
 #include "platform/com_slots.h"
 #include "platform/outermost.h"
 #include "platform/threads.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 
 #if !defined(_WIN32)

@@ -5,6 +5,7 @@
 
 #include "pictures.h"
 #include "replace/fingerprint.h"
+#include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_state.h"
 #include "seams.h"

@@ -1,7 +1,8 @@
 // The entries of the build of the fixed offsets, where the three routines are patched in
 // place and the surfaces' other methods are learned from their method tables.
+#include "directdraw/fixed_entries.h"
+
 #include "platform/outermost.h"
-#include "replace/handlers.h"
 
 CreateSurfaceMethod createSurfaceTrampoline = nullptr;
 LockMethod lockTrampoline = nullptr;
