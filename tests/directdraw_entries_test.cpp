@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <optional>
 
 #include "ddraw_double.h"
 #include "directdraw/creation.h"
 #include "directdraw/entries.h"
+#include "directdraw/method_tables.h"
 #include "directdraw/unloaded_image.h"
 #include "replace/texture_state.h"
 #include "platform/com_slots.h"
@@ -108,6 +111,49 @@ TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
+}
+
+// A surface's table of its own: a routine of its own in every place but three, where one
+// routine stands in for methods its DirectDraw lacks, as a wrapper's "not implemented" does.
+template <int N>
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI methodOfItsOwn(void*) {
+  return static_cast<HRESULT>(0x80004001u) + N;  // E_NOTIMPL, told apart
+}
+
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI standsInForThree(void*) {
+  return static_cast<HRESULT>(0x80004001u);
+}
+
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI answersNoInterface(
+    void*, const void*, void** answer) {
+  *answer = nullptr;
+  return static_cast<HRESULT>(0x80004002u);  // E_NOINTERFACE
+}
+
+template <int... N>
+std::array<void*, sizeof...(N)> methodsOfTheirOwn(std::integer_sequence<int, N...>) {
+  std::array<void*, sizeof...(N)> table{reinterpret_cast<void*>(&methodOfItsOwn<N>)...};
+  // Learning asks the surface for its other versions.
+  table[platform::kQueryInterfaceSlot] = reinterpret_cast<void*>(&answersNoInterface);
+  return table;
+}
+
+TEST_F(Entries, ARoutineInSeveralPlacesOfOneTableIsNotInterceptedAsAnyOfThem) {
+  static std::array<void*, platform::kSurfaceMethods> table =
+      methodsOfTheirOwn(std::make_integer_sequence<int, platform::kSurfaceMethods>{});
+  void* const stub = reinterpret_cast<void*>(&standsInForThree);
+  for (const int slot : {platform::kGetColorKeySlot, platform::kRestoreSlot,
+                         platform::kSetColorKeySlot}) {
+    table[slot] = stub;
+  }
+  struct {
+    void* const* methods;
+  } surface{table.data()};
+  directdraw::learnSurface(&surface);
+  EXPECT_FALSE(platform::interceptionOf(stub).known)
+      << "its calls as Restore would reach the handler of SetColorKey";
+  EXPECT_TRUE(platform::interceptionOf(table[platform::kGetDCSlot]).known)
+      << "a method with a routine of its own is intercepted";
 }
 
 // A ddraw.dll that the game unloads and loads again: its class factory's CreateInstance is
