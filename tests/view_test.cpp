@@ -26,7 +26,15 @@ namespace fs = std::filesystem;
 // What the player's texture holds: the pack's bitmap (in the surface's format), the file
 // written over it while the game played, or the game's own picture kept in the corner or
 // stretched over the whole.
-enum class Made { replaced, replacedBy32Bits, replacedByTheNewFile, kept, stretched };
+enum class Made {
+  replaced,
+  replacedBy32Bits,
+  replacedByTheNewFile,
+  kept,
+  stretched,
+  // The brick wall replaced, with the stretched picture's top-left 64x64 loaded at 128,128.
+  replacedWithALoadedPiece,
+};
 
 struct Shown {
   const char* file;  // player_FILE.raw
@@ -39,6 +47,7 @@ struct SceneCase {
   const char* version;
   std::vector<std::string> scene;
   std::vector<Shown> shown;
+  bool needsDirect3D = false;  // a Direct3D device, which Wine makes only over OpenGL
 };
 TEXLIFT_PRINTS_AS_NAME(SceneCase)
 
@@ -55,6 +64,9 @@ const std::vector<Shown> kRewrite = {{"first", Made::replaced, ""},
                                      {"fresh", Made::replacedByTheNewFile, ""}};
 const std::vector<Shown> kLost = {{"before", Made::stretched, "before"},
                                   {"uploaded", Made::replaced, ""}};
+
+const std::vector<Shown> kDeviceLoad = {{"whole", Made::stretched, "whole"},
+                                        {"area", Made::replacedWithALoadedPiece, "from"}};
 
 const SceneCase kScenes[] = {
     {"DirectDraw1_SpriteSheet", "1", {"sprites"}, {}},
@@ -81,6 +93,7 @@ const SceneCase kScenes[] = {
     {"DirectDraw7_ReplacementRewritten", "7", {"rewrite", "textures\\brick_new.bmp"}, kRewrite},
     {"DirectDraw1_LostAndRestored", "1", {"lost"}, kLost},
     {"DirectDraw7_LostAndRestored", "7", {"lost"}, kLost},
+    {"DirectDraw7_Direct3DDeviceLoad", "7", {"deviceload"}, kDeviceLoad, true},
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -147,7 +160,8 @@ class GamesOwnView : public GameFolder, public ::testing::WithParamInterface<Sce
         return bytesOf(converted(replacement_, kLayout555, kLayout8888));
       case Made::replacedByTheNewFile: return bytesOf(newReplacement_);
       case Made::kept:
-      case Made::stretched: break;
+      case Made::stretched:
+      case Made::replacedWithALoadedPiece: break;
     }
     const std::string own = file("without", shown.from);
     const int pixelBytes = static_cast<int>(own.size() / (256 * 256));
@@ -155,6 +169,16 @@ class GamesOwnView : public GameFolder, public ::testing::WithParamInterface<Sce
       return "(the game's own picture is not 256x256)";
     }
     const Pixels corner = inCorner(Pixels(own.begin(), own.end()), pixelBytes);
+    if (shown.made == Made::replacedWithALoadedPiece) {
+      // The piece at four times its size and place, on the textures Direct3D draws.
+      const Pixels stretched = stretchedCorner(corner, 2);
+      Pixels made = replacement_;
+      for (int y = 0; y < 256; ++y) {
+        std::copy_n(&stretched[static_cast<std::size_t>(y) * 2048], 512,
+                    &made[static_cast<std::size_t>(512 + y) * 2048 + 1024]);
+      }
+      return bytesOf(made);
+    }
     return bytesOf(shown.made == Made::kept ? corner : stretchedCorner(corner, pixelBytes));
   }
 
@@ -169,6 +193,7 @@ const char* madeName(Made made) {
     case Made::replacedByTheNewFile: return "replaced by the bitmap written while the game played";
     case Made::kept: return "kept";
     case Made::stretched: return "stretched";
+    case Made::replacedWithALoadedPiece: return "replaced, with a piece of the stretched one loaded";
   }
   return "";
 }
@@ -176,6 +201,9 @@ const char* madeName(Made made) {
 TEST_P(GamesOwnView, IsWhatItIsWithoutTexliftWhileThePlayerSeesTexliftsPicture) {
   const ChildResult without = play(false);
   ASSERT_FALSE(without.timedOut) << without.output << without.errors;
+  if (GetParam().needsDirect3D && without.output.find("CreateDevice 0x00000000") == std::string::npos) {
+    GTEST_SKIP() << "Wine makes no Direct3D device without a 32-bit OpenGL\n" << without.output;
+  }
   ASSERT_EQ(without.exitCode, 0) << "the game on its own\n" << without.output << without.errors;
   const ChildResult with = play(true);
   ASSERT_FALSE(with.timedOut) << with.output << with.errors;

@@ -87,6 +87,16 @@ HRESULT createAndLearn(CreateSurfaceMethod original, IDirectDraw* directDraw,
   return result;
 }
 
+// Making a Direct3D device shows the devices' method table.
+using CreateDeviceMethod = HRESULT(TEXLIFT_METHOD*)(void* direct3D, const void* kind,
+                                                    IDirectDrawSurface* target, void** device);
+HRESULT createDeviceAndLearn(CreateDeviceMethod original, void* direct3D, const void* kind,
+                             IDirectDrawSurface* target, void** device) noexcept {
+  const HRESULT result = original(direct3D, kind, target, device);
+  if (SUCCEEDED(result) && device != nullptr) learnDevice(*device);
+  return result;
+}
+
 // Every method the module intercepts: its name, its handler, and where a surface's table
 // holds it (creation is DirectDraw's own, at kCreateSurfaceSlot).
 struct MethodRow {
@@ -129,6 +139,11 @@ constexpr MethodRow kMethods[] = {
                                               platform::kTextureLoadSlot),
     row<TextureLoadMethod, handleTextureLoad>(Method::texture2Load, "IDirect3DTexture2::Load",
                                               platform::kTexture2LoadSlot),
+    row<CreateDeviceMethod, createDeviceAndLearn>(Method::createDevice,
+                                                  "IDirect3D7::CreateDevice",
+                                                  platform::kCreateDeviceSlot),
+    row<DeviceLoadMethod, handleDeviceLoad>(Method::deviceLoad, "IDirect3DDevice7::Load",
+                                            platform::kDevice7LoadSlot),
 };
 
 const MethodRow& rowOf(Method method) {

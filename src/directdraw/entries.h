@@ -15,6 +15,7 @@ constexpr int kRoutinesPerMethod = 8;
 enum class Method {
   createSurface, lock, unlock, release, blt, bltFast, getSurfaceDesc, getDC, releaseDC,
   setColorKey, restore, textureLoad, texture2Load, queryInterface, setSurfaceDesc,
+  createDevice, deviceLoad,
 };
 
 // The surface methods the module intercepts, each with its place in the method table.

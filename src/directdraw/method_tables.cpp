@@ -75,7 +75,7 @@ class LearnedTables {
 };
 
 LearnedTables learned;
-constexpr const char* kVersionNames[] = {"IDirectDraw", "IDirectDraw2", "IDirectDraw4", "IDirectDraw7", "IDirectDrawSurface", "IDirectDrawSurface2", "IDirectDrawSurface3", "IDirectDrawSurface4", "IDirectDrawSurface7", "IDirect3DTexture", "IDirect3DTexture2"};  // by platform::Interface
+constexpr const char* kVersionNames[] = {"IDirectDraw", "IDirectDraw2", "IDirectDraw4", "IDirectDraw7", "IDirectDrawSurface", "IDirectDrawSurface2", "IDirectDrawSurface3", "IDirectDrawSurface4", "IDirectDrawSurface7", "IDirect3DTexture", "IDirect3DTexture2", "IDirect3D7"};  // by platform::Interface
 
 // Each version is asked for once and given back at once; the object is left as it was.
 template <class Learn>
@@ -116,7 +116,19 @@ void learnDirectDraw(void* object, bool isDirectDraw) {
   };
   if (isDirectDraw) learn(object);
   eachVersion(object, kDirectDrawVersions, std::size(kDirectDrawVersions), learn);
+  // DirectDraw 7's Direct3D, whose devices Load one texture into another.
+  const platform::Interface direct3D[] = {platform::Interface::direct3D7};
+  eachVersion(object, direct3D, 1, [&](void* version) {
+    wanted[count++] = {Method::createDevice, method(version, platform::kCreateDeviceSlot)};
+  });
   learned.doneLearning(tableOf(object), interceptAll(std::span(wanted, count)));
+}
+
+void learnDevice(void* device) {
+  if (device == nullptr || !learned.startLearning(tableOf(device))) return;
+  logEvent("learning from a Direct3D device with method table %p", tableOf(device));
+  const Wanted load{Method::deviceLoad, method(device, platform::kDevice7LoadSlot)};
+  learned.doneLearning(tableOf(device), interceptAll(std::span(&load, 1)));
 }
 
 void learnSurface(void* surface, SurfaceMethods methods) {

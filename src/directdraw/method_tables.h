@@ -29,6 +29,8 @@ void learnDirectDraw(void* object, bool isDirectDraw);
 // surface interface version the surface answers to; on the build of the fixed offsets,
 // where Lock and Unlock are patched there, the other three only.
 enum class SurfaceMethods { all, besidesLocks };
+// Intercepts Load of a Direct3D 7 device's table.
+void learnDevice(void* device);
 void learnSurface(void* surface, SurfaceMethods methods = SurfaceMethods::all);
 
 struct ImageRange;

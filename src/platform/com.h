@@ -8,6 +8,7 @@ enum class Interface {
   directDraw, directDraw2, directDraw4, directDraw7,
   surface, surface2, surface3, surface4, surface7,
   texture, texture2,  // Direct3D's view of a texture surface, with its Load
+  direct3D7,          // a DirectDraw 7 object's Direct3D, which makes devices
 };
 
 // Which surface version (0 to 4: surface 1, 2, 3, 4, 7) an interface identifier asks for;

@@ -32,6 +32,8 @@ enum {
   kSetPrivateDataSlot = 40,       // IDirectDrawSurface4, 7
   kTextureLoadSlot = 6,           // IDirect3DTexture
   kTexture2LoadSlot = 5,          // IDirect3DTexture2
+  kCreateDeviceSlot = 4,          // IDirect3D7
+  kDevice7LoadSlot = 43,          // IDirect3DDevice7
   kDirectDrawMethods = 23,        // IDirectDraw: every later version has at least these
   kDirectDraw7Methods = 30,       // IDirectDraw7, the most of any version
   kSurfaceMethods = 36,           // IDirectDrawSurface: every later version has at least these

@@ -23,6 +23,9 @@ constexpr DWORD kPalettized = DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 | DDPF
                               DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXEDTO8;
 constexpr DWORD kZBufferPixels = 0x400;  // DDPF_ZBUFFER
 constexpr DWORD kMostLevelsOfTheGame = 9;  // 256 down to 1
+// What the game's view keeps of the caps asked for: the kind of surface, not its memory or
+// its chain.
+constexpr DWORD kKindOfSurface = DDSCAPS_TEXTURE | DDSCAPS_OFFSCREENPLAIN;
 
 // A copy of the game's description, which is never written: the game may keep it in
 // memory it cannot write, and reads it again.
@@ -97,9 +100,14 @@ IDirectDrawSurface* makeViewSurface(CreateSurfaceMethod original, IDirectDraw* d
               (asked.dwFlags & (DDSD_CKSRCBLT | DDSD_CKDESTBLT));
   d.dwWidth = d.dwHeight = side;
   d.ddpfPixelFormat = made.ddpfPixelFormat;
+  // The kind of surface the game asked for, so that DirectDraw draws into it as into the
+  // game's own (a texture's colour fill goes through Direct3D, say), but one surface, in
+  // system memory, where the module reads it.
   unsigned char* caps = reinterpret_cast<unsigned char*>(&d) + kCapsAt;
   std::memset(caps, 0, asked.dwSize - kCapsAt);
-  d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  const DWORD asKind = (asked.dwFlags & DDSD_CAPS) != 0 ? asked.ddsCaps.dwCaps & kKindOfSurface
+                                                         : DWORD{DDSCAPS_OFFSCREENPLAIN};
+  d.ddsCaps.dwCaps = (asKind != 0 ? asKind : DWORD{DDSCAPS_OFFSCREENPLAIN}) | DDSCAPS_SYSTEMMEMORY;
   IDirectDrawSurface* view = nullptr;
   if (!SUCCEEDED(original(directDraw, &d, &view, nullptr))) return nullptr;
   return view;
@@ -190,7 +198,10 @@ HRESULT atOwnSize(CreateSurfaceMethod original, IDirectDraw* directDraw,
   noteLeftAtOwnSize();
   const HRESULT result = original(directDraw, description, surface, outer);
   if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr) {
-    textureState().addressReserve.granted(surfaceBytes(*description, kSourceSide, chain));
+    // Its pixels too may come only with its first lock.
+    const std::uint32_t own = surfaceBytes(*description, kSourceSide, chain);
+    textureState().addressReserve.granted(own);
+    textureState().views.promiseOwnSize(*surface, own);
   }
   return result;
 }

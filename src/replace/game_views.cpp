@@ -125,6 +125,31 @@ void GameViews::releaseForgotten() noexcept {
   }
 }
 
+void GameViews::promiseOwnSize(const void* surface, std::uint32_t bytes) noexcept {
+  const platform::SpinGuard held(guard_);
+  try {
+    const auto [at, added] = ownSizePromises_.try_emplace(surface, bytes);
+    if (!added) {
+      promised_ -= at->second;
+      at->second = bytes;
+    }
+    promised_ += bytes;
+    anyOwnSizePromised_.store(true, std::memory_order_release);
+  } catch (const std::bad_alloc&) {
+    // Not counted: the reserve sees it once it is locked.
+  }
+}
+
+void GameViews::settleOwnSize(const void* surface) noexcept {
+  if (!anyOwnSizePromised_.load(std::memory_order_acquire)) return;
+  const platform::SpinGuard held(guard_);
+  const auto found = ownSizePromises_.find(surface);
+  if (found == ownSizePromises_.end()) return;
+  promised_ -= found->second;
+  ownSizePromises_.erase(found);
+  anyOwnSizePromised_.store(!ownSizePromises_.empty(), std::memory_order_release);
+}
+
 std::size_t GameViews::size() const noexcept {
   const platform::SpinGuard held(guard_);
   std::size_t surfaces = 0;

@@ -93,6 +93,9 @@ class GameViews {
   // The address space promised to surfaces not locked yet; a surface locked takes its own.
   std::uint64_t promisedBytes() const noexcept { return promised_.load(); }
   void settle(GameView& view) noexcept { promised_ -= view.promisedBytes.exchange(0); }
+  // Surfaces left at the game's size take their memory at their first lock too.
+  void promiseOwnSize(const void* surface, std::uint32_t bytes) noexcept;
+  void settleOwnSize(const void* surface) noexcept;
 
  private:
   struct Entry {
@@ -106,6 +109,8 @@ class GameViews {
   std::vector<std::shared_ptr<GameView>> forgotten_;
   std::atomic<bool> anyForgotten_{false};
   std::atomic<std::uint64_t> promised_{0};
+  std::unordered_map<const void*, std::uint32_t> ownSizePromises_;
+  std::atomic<bool> anyOwnSizePromised_{false};
 };
 
 // Lets the module know when DirectDraw destroys the surface: an object of the module's

@@ -70,3 +70,13 @@ HRESULT handleQueryInterface(QueryInterfaceMethod original, IDirectDrawSurface* 
 using SetSurfaceDescMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DDSURFACEDESC*, DWORD);
 HRESULT handleSetSurfaceDesc(SetSurfaceDescMethod original, IDirectDrawSurface* surface,
                              DDSURFACEDESC* description, DWORD flags) noexcept;
+
+// A Direct3D 7 device's Load of a rectangle of one texture into another at a point: between
+// two enlarged textures, of the surfaces Direct3D draws at four times the game's rectangle,
+// and of the game's pictures at the game's; between an enlarged texture and one at the
+// game's size, of the game's picture, the enlarged one made anew.
+using DeviceLoadMethod = HRESULT(TEXLIFT_METHOD*)(void* device, IDirectDrawSurface* target,
+                                                  POINT* at, IDirectDrawSurface* source,
+                                                  RECT* area, DWORD flags);
+HRESULT handleDeviceLoad(DeviceLoadMethod original, void* device, IDirectDrawSurface* target,
+                         POINT* at, IDirectDrawSurface* source, RECT* area, DWORD flags) noexcept;

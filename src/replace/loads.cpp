@@ -61,3 +61,54 @@ HRESULT handleTextureLoad(TextureLoadMethod original, void* target, void* source
   if (to) remakeTexture(*to.view);
   return DD_OK;
 }
+
+namespace {
+
+constexpr LONG kScale = 4;  // the surfaces Direct3D draws to the game's
+
+// The game's picture of the surface: its view, or the surface itself where it is at the
+// game's size.
+IDirectDrawSurface* asTheGameHasIt(const FoundView& found, IDirectDrawSurface* surface) {
+  return found ? found.viewPointer() : surface;
+}
+
+HRESULT copyArea(IDirectDrawSurface* into, const POINT* at, IDirectDrawSurface* out, RECT* area) {
+  return platform::surfaceBltFast(into, at != nullptr ? static_cast<DWORD>(at->x) : 0,
+                                  at != nullptr ? static_cast<DWORD>(at->y) : 0, out, area,
+                                  0x10 /* DDBLTFAST_WAIT */);
+}
+
+}  // namespace
+
+HRESULT handleDeviceLoad(DeviceLoadMethod original, void* device, IDirectDrawSurface* target,
+                         POINT* at, IDirectDrawSurface* source, RECT* area,
+                         DWORD flags) noexcept {
+  GameViews& views = textureState().views;
+  const FoundView to = views.find(target);
+  const FoundView from = source != nullptr ? views.find(source) : FoundView{};
+  if (!to && !from) return original(device, target, at, source, area, flags);
+  if (to && from) {
+    // The game's rectangle and point, on the surfaces four times its size.
+    POINT largerAt{};
+    RECT largerArea{};
+    if (at != nullptr) largerAt = {at->x * kScale, at->y * kScale};
+    if (area != nullptr) {
+      largerArea = {area->left * kScale, area->top * kScale, area->right * kScale,
+                    area->bottom * kScale};
+    }
+    const HRESULT result = original(device, target, at != nullptr ? &largerAt : nullptr, source,
+                                    area != nullptr ? &largerArea : nullptr, flags);
+    if (SUCCEEDED(result)) copyArea(to.viewPointer(), at, from.viewPointer(), area);
+    return result;
+  }
+  const HRESULT result = original(device, target, at, source, area, flags);
+  if (SUCCEEDED(result)) return result;
+  // One of them is at the game's size, the other enlarged: alike as the game sees them.
+  const FoundView& enlarged = to ? to : from;
+  if (enlarged.view->top != nullptr) return result;
+  if (!SUCCEEDED(copyArea(asTheGameHasIt(to, target), at, asTheGameHasIt(from, source), area))) {
+    return result;
+  }
+  if (to) remakeTexture(*to.view);
+  return DD_OK;
+}

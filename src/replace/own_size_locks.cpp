@@ -129,6 +129,8 @@ HRESULT lockAtOwnSize(LockMethod original, IDirectDrawSurface* surface, RECT* re
       original(surface, rectangle, description, flags & ~DWORD{DDLOCK_WRITEONLY}, event);
   if (!SUCCEEDED(result)) return result;
   TextureState& state = textureState();
+  // Its pixels are handed out: the address space they take is counted as taken now.
+  state.views.settleOwnSize(surface);
   LockRecord record{};
   if (recordOf(result, surface, rectangle, description, flags, record)) {
     // Without memory for the record the lock simply goes unrecorded.

@@ -10,7 +10,10 @@ ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcep
   if (!found) {
     const ULONG left = original(surface);
     // A record left from a surface released while locked is not the next surface's.
-    if (left == 0) state.lockRegistry.drop(surface);
+    if (left == 0) {
+      state.lockRegistry.drop(surface);
+      state.views.settleOwnSize(surface);
+    }
     return left;
   }
   GameView& view = found.view->top != nullptr ? *found.view->top : *found.view;

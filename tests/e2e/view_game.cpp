@@ -10,10 +10,11 @@
 //   texlift_view_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENT]
 //   VERSION: 1 (DirectDraw and surface 1) or 7
 //   SCENE: sprites | loader | partial | readback | sizes | description | gdi |
-//          pointers | texblits | notextures | rewrite NEW_FILE | lost
+//          pointers | texblits | notextures | rewrite NEW_FILE | lost | deviceload (7)
 //   NEW_FILE: copied over textures\brick.bmp between two uploads of the brick wall
 #include <windows.h>
 #include <ddraw.h>
+#include <d3d.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -709,6 +710,51 @@ int lost(typename V::Draw* draw) {
   return 0;
 }
 
+// A Direct3D 7 device's Load of one texture into another, whole and of a rectangle at a point,
+// as games that keep their textures in system memory do; DirectDraw 7 only.
+template <class V>
+int deviceload(typename V::Draw* draw) {
+  if constexpr (!std::is_same_v<V, Seven>) {
+    (void)draw;
+    return 3;
+  } else {
+    IDirect3D7* direct3D = nullptr;
+    say("Direct3D 0x%08lx", hex(draw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D))));
+    if (direct3D == nullptr) return 3;
+    IDirectDrawSurface7* target = create<V>(
+        draw, "target",
+        request<V>(512, 512, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY,
+                   rgbFormat(32, 0xFF0000, 0x00FF00, 0x0000FF)));
+    if (target == nullptr) return 3;
+    IDirect3DDevice7* device = nullptr;
+    say("CreateDevice 0x%08lx", hex(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device)));
+    if (device == nullptr) return 3;
+    IDirectDrawSurface7* from = texture<V>(draw, "from");
+    IDirectDrawSurface7* whole = texture<V>(draw, "whole");
+    IDirectDrawSurface7* area = texture<V>(draw, "area");
+    if (from == nullptr || whole == nullptr || area == nullptr) return 3;
+    if (!upload(from, "from", 2) || !upload(whole, "whole", 1) || !upload(area, "area", 0)) {
+      return 3;
+    }
+    say("whole: Load 0x%08lx", hex(device->Load(whole, nullptr, from, nullptr, 0)));
+    POINT at{128, 128};
+    RECT piece{0, 0, 64, 64};
+    say("area: Load of a rectangle 0x%08lx", hex(device->Load(area, &at, from, &piece, 0)));
+    keep(from, "from");
+    keep(whole, "whole");
+    keep(area, "area");
+    show(draw, whole, "whole");
+    show(draw, area, "area");
+    area->Release();
+    whole->Release();
+    from->Release();
+    device->Release();
+    target->Release();
+    direct3D->Release();
+    return 0;
+  }
+}
+
 template <class V>
 int scene(typename V::Draw* draw, const std::string& name, const char* argument) {
   if (name != "lost") draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -724,6 +770,7 @@ int scene(typename V::Draw* draw, const std::string& name, const char* argument)
   if (name == "notextures") return notextures<V>(draw);
   if (name == "rewrite") return rewrite<V>(draw, argument);
   if (name == "lost") return lost<V>(draw);
+  if (name == "deviceload") return deviceload<V>(draw);
   say("no such scene");
   return 2;
 }

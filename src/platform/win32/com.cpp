@@ -20,6 +20,7 @@ const GUID& identifier(Interface version) {
     case Interface::surface7: return IID_IDirectDrawSurface7;
     case Interface::texture: return IID_IDirect3DTexture;
     case Interface::texture2: return IID_IDirect3DTexture2;
+    case Interface::direct3D7: return IID_IDirect3D7;
   }
   return IID_IDirectDraw;
 }

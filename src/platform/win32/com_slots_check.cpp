@@ -69,6 +69,10 @@ TEXLIFT_CHECK_UNKNOWN(IDirect3DTextureVtbl);
 TEXLIFT_CHECK_UNKNOWN(IDirect3DTexture2Vtbl);
 static_assert(TEXLIFT_SLOT_OF(IDirect3DTextureVtbl, Load) == kTextureLoadSlot);
 static_assert(TEXLIFT_SLOT_OF(IDirect3DTexture2Vtbl, Load) == kTexture2LoadSlot);
+TEXLIFT_CHECK_UNKNOWN(IDirect3D7Vtbl);
+TEXLIFT_CHECK_UNKNOWN(IDirect3DDevice7Vtbl);
+static_assert(TEXLIFT_SLOT_OF(IDirect3D7Vtbl, CreateDevice) == kCreateDeviceSlot);
+static_assert(TEXLIFT_SLOT_OF(IDirect3DDevice7Vtbl, Load) == kDevice7LoadSlot);
 
 TEXLIFT_CHECK_UNKNOWN(IClassFactoryVtbl);
 static_assert(TEXLIFT_SLOT_OF(IClassFactoryVtbl, CreateInstance) == kCreateInstanceSlot);
