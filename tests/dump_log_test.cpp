@@ -66,6 +66,36 @@ TEST(DumpLog, TheDumpFolderIsMadeAndTheDumpHoldsTheSurfacesMasks) {
   EXPECT_EQ(fiveSixFive.substr(70), std::string(pixels.begin(), pixels.end()));
 }
 
+// The game's 256x256 picture, 16 or 32 bits a pixel, dumped as the fresh 1024x1024 surface
+// of its format that holds it in its corner: a 32-bit one in its own format.
+TEST(DumpLog, APictureIsDumpedInItsCornerOfAFreshSurfaceOfItsFormat) {
+  const ScratchFolder folder;
+  const WorkingDirectory inside(folder.path());
+  const struct {
+    const char* key;
+    int bytes;
+    PixelMasks masks;
+  } cases[] = {{"f16", 2, PixelMasks{16, 0xF800, 0x07E0, 0x001F, 0}},
+               {"f32", 4, PixelMasks{32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}}};
+  for (const auto& c : cases) {
+    const long pitch = 256 * c.bytes + 12;  // the game's rows, with a gap the dump leaves out
+    std::vector<unsigned char> picture(static_cast<std::size_t>(pitch) * 256);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<unsigned char>(i * 7 + 1);
+    noteUncatalogued(c.key, {picture.data(), pitch, 256, c.bytes}, c.masks);
+    const std::string dump = readBytes(folder.path() / "textures" / "dump" / (std::string(c.key) + ".bmp"));
+    const std::size_t row = 1024 * static_cast<std::size_t>(c.bytes);
+    ASSERT_EQ(dump.size(), 70 + row * 1024) << c.key;
+    EXPECT_EQ(static_cast<unsigned char>(dump[28]), c.bytes * 8) << c.key << ": bits a pixel";
+    std::string fresh(row * 1024, '\0');
+    for (int y = 0; y < 256; ++y) {
+      fresh.replace(y * row, 256 * static_cast<std::size_t>(c.bytes),
+                    reinterpret_cast<const char*>(&picture[static_cast<std::size_t>(y) * pitch]),
+                    256 * static_cast<std::size_t>(c.bytes));
+    }
+    EXPECT_TRUE(dump.substr(70) == fresh) << c.key << ": the picture in the corner, zeros beyond";
+  }
+}
+
 TEST(DumpLog, EachSessionStartsWithItsTimeAndVersion) {
   const ScratchFolder folder;
   const WorkingDirectory inside(folder.path());

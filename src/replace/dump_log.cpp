@@ -95,13 +95,18 @@ void noteOutcome(const char* key, TextureOutcome outcome) noexcept {
 void noteUncatalogued(const char* key, const Picture& picture, PixelMasks masks) noexcept {
   char path[260];
   std::snprintf(path, sizeof path, "%s\\%s.bmp", kDumpFolder, key);
-  bool dumped = picture.bytesPerPixel == 2 && !dumpExists(path) && makeDumpFolder();
+  // 16-bit textures as the module reads its files, 32-bit ones in their own format.
+  const int bytes = picture.bytesPerPixel;
+  bool dumped = (bytes == 2 || bytes == 4) && !dumpExists(path) && makeDumpFolder();
+  masks.bits = static_cast<DWORD>(bytes * 8);
+  const long texturePitch = static_cast<long>(kTextureSide) * bytes;
   const void* pixels = picture.pixels;
   std::unique_ptr<unsigned char[]> fresh;
-  if (dumped && (picture.side != kTextureSide || picture.pitch != kTexturePitch)) {
-    fresh.reset(new (std::nothrow) unsigned char[kTextureBytes]);
+  if (dumped && (picture.side != kTextureSide || picture.pitch != texturePitch)) {
+    const auto size = static_cast<std::size_t>(texturePitch) * kTextureSide;
+    fresh.reset(new (std::nothrow) unsigned char[size]);
     if (fresh != nullptr) {
-      placePicture(picture.pixels, picture.pitch, picture.side, 2, fresh.get(), kTexturePitch,
+      placePicture(picture.pixels, picture.pitch, picture.side, bytes, fresh.get(), texturePitch,
                    kTextureSide);
     }
     dumped = fresh != nullptr;

@@ -111,7 +111,10 @@ void makeOwnTexture(const LockRecord& record) {
   if (fileName == nullptr) {
     // A picture the game drew at this size is left as drawn.
     if (!fresh) return;
-    noteUncatalogued(text, {record.pixels, record.pitch, kTextureSide, 2}, record.masks);
+    noteUncatalogued(text,
+                     {record.pixels, record.pitch, kTextureSide,
+                      static_cast<int>(record.masks.bits / 8)},
+                     record.masks);
     stretchCorner(record);
     return;
   }

@@ -55,22 +55,25 @@ TextureHeaderCheck checkTextureHeader(const unsigned char* header, std::size_t b
 
 void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
                             PixelMasks masks) noexcept {
+  // A 32-bit surface's dump is in its own format; every other, 16 bits.
+  const bool wide = masks.bits == 32;
+  const std::uint32_t pixelBytes = wide ? 2 * kTextureBytes : kTextureBytes;
   std::memset(header, 0, sizeof header);
   header[0] = 'B';
   header[1] = 'M';
-  write32(header + 2, static_cast<std::uint32_t>(kTextureFileBytes));
+  write32(header + 2, static_cast<std::uint32_t>(kTexturePixelOffset) + pixelBytes);
   write32(header + 10, static_cast<std::uint32_t>(kTexturePixelOffset));
   write32(header + 14, 56);  // the info header with its masks
   write32(header + kWidthAt, kTextureSide);
   write32(header + kHeightAt, kTextureSide);
   write16(header + 26, 1);
-  write16(header + kBitCountAt, 16);
+  write16(header + kBitCountAt, wide ? 32 : 16);
   write32(header + kCompressionAt, 3);
-  write32(header + 34, static_cast<std::uint32_t>(kTextureBytes));
+  write32(header + 34, pixelBytes);
   write32(header + 54, masks.red);
   write32(header + 58, masks.green);
   write32(header + 62, masks.blue);
-  write32(header + 66, ~(masks.red | masks.green | masks.blue) & 0xFFFF);
+  write32(header + 66, wide ? masks.alpha : ~(masks.red | masks.green | masks.blue) & 0xFFFF);
 }
 
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole,
@@ -107,7 +110,7 @@ bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcep
   const platform::File file(platform::openFile(path, "wb"));
   if (!file) return false;
   std::fwrite(header, 1, sizeof header, file.get());
-  std::fwrite(pixels, 1, kTextureBytes, file.get());
+  std::fwrite(pixels, 1, masks.bits == 32 ? 2 * kTextureBytes : kTextureBytes, file.get());
   return true;
 }
 

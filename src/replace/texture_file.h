@@ -43,8 +43,9 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr,
                             PixelMasks* masks = nullptr) noexcept;
 
-// Writes the kTextureBytes at pixels as a texture file that declares the surface's masks; a
-// path that cannot be created writes nothing and gives false.
+// Writes the kTextureBytes at pixels as a texture file that declares the surface's masks, or,
+// for a 32-bit surface, its 1024x1024 pixels of 4 bytes in a file of that format; a path that
+// cannot be created writes nothing and gives false.
 bool dumpTexture(const char* path, const void* pixels, PixelMasks masks = kMasks1555) noexcept;
 
 // Appends text verbatim to logi.log in the current directory.
