@@ -155,7 +155,13 @@ TEST_P(Creation, TheGameSeesItsOwnSurfaceAndItsDescriptionStaysAsItWrote) {
   const DDSURFACEDESC& view = record_->creates[1].asked;
   EXPECT_EQ(view.dwWidth, width);
   EXPECT_EQ(view.dwHeight, height);
-  EXPECT_EQ(view.ddsCaps.dwCaps, DWORD{DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY});
+  // The kind of surface the game asked for, so that DirectDraw draws into the view as into
+  // the game's own, in system memory, one surface.
+  const DWORD kind = (description->dwFlags & DDSD_CAPS) != 0
+                         ? description->ddsCaps.dwCaps & (DDSCAPS_TEXTURE | DDSCAPS_OFFSCREENPLAIN)
+                         : 0;
+  EXPECT_EQ(view.ddsCaps.dwCaps,
+            (kind != 0 ? kind : DWORD{DDSCAPS_OFFSCREENPLAIN}) | DWORD{DDSCAPS_SYSTEMMEMORY});
   ASSERT_NE(viewOf(made), nullptr);
   const SurfaceShape& realShape = real(made).shape();
   const SurfaceShape& viewShape = viewOf(made)->shape();
