@@ -1,7 +1,5 @@
 #include "report_pictures.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -149,8 +147,6 @@ bool ReportPictures::make(void (*progress)(std::size_t, std::size_t), std::strin
       fs::remove(old.path(), failure);
     }
   }
-  // The page's pictures are looked at once: speed matters more than the last bytes.
-  stbi_write_png_compression_level = 3;
   for (std::size_t i = 0; i < wanted_.size(); ++i) {
     const auto& [texture, showing] = wanted_[i];
     std::vector<unsigned char> pixels;
