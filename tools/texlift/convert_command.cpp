@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "picture.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
+#include "workers.h"
 
 namespace tool {
 namespace {
@@ -101,16 +103,19 @@ void warn(const fs::path& in, const std::string& message) {
   say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
+// What convertOne warns of, as it comes.
+using Warn = std::function<void(const std::string& message)>;
+
 // steps: a bar of the steps of this one picture, which for a large one take seconds.
 bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason,
-                bool steps = false) {
+                const Warn& warned, bool steps = false) {
   const std::string name = textOf(job.in.filename());
   Picture picture;
   if (!loadPicture(job.in, options.format, picture, reason)) return false;
-  if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
+  if (picture.transparent) warned("its transparency is dropped: textures hold no alpha");
   if (picture.width != picture.height) {
-    warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                     " is stretched to 1024x1024: the aspect ratio changes");
+    warned(std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+           " is stretched to 1024x1024: the aspect ratio changes");
   }
   if (steps) showProgress("converting", 1, 3, name);
   const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
@@ -182,15 +187,33 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   if (failure) return usageError("cannot make " + shown(out) + ": " + failure.message());
   const bool terminal = onTerminal();
   int failed = 0;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
+  // On every core, each picture's words said in the folder's order.
+  struct Converted {
+    bool done = false;
     std::string reason;
-    if (!convertOne(jobs[i], options, reason)) {
+    std::vector<std::string> warnings;
+  };
+  std::vector<Converted> converted(jobs.size());
+  MemoryShare memory(kPicturesAtOnceBytes);
+  const auto convertAt = [&](std::size_t i) {
+    const MemoryHold hold(memory, memoryToConvert(jobs[i].in));
+    Converted& result = converted[i];
+    result.done = convertOne(jobs[i], options, result.reason, [&result](const std::string& message) {
+      result.warnings.push_back(message);
+    });
+  };
+  const auto sayWhatWasDone = [&](std::size_t i) {
+    for (const std::string& message : converted[i].warnings) warn(jobs[i].in, message);
+    if (!converted[i].done) {
       if (terminal) say(stderr, "\n");
-      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), reason.c_str());
+      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), converted[i].reason.c_str());
       ++failed;
     }
     if (terminal) showProgress("converting", i + 1, jobs.size(), textOf(jobs[i].in.filename()));
-  }
+    converted[i] = {};
+    return true;
+  };
+  inParallel(jobs.size(), convertAt, sayWhatWasDone);
   say(stdout, "%zu converted, %d failed\n", jobs.size() - failed, failed);
   return failed == 0 ? kDone : kUsage;
 }
@@ -210,7 +233,8 @@ int convert(const ConvertOptions& options) {
   const std::string problem = overwriteProblem(job, options.force);
   if (!problem.empty()) return usageError(problem + "; nothing written");
   std::string reason;
-  if (!convertOne(job, options, reason, onTerminal())) {
+  const auto warnNow = [&job](const std::string& message) { warn(job.in, message); };
+  if (!convertOne(job, options, reason, warnNow, onTerminal())) {
     return usageError(options.in + ": " + reason);
   }
   return kDone;

@@ -3,14 +3,16 @@
 #include "pack_analysis.h"
 
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
+#include "workers.h"
 
 namespace tool {
 namespace {
@@ -77,38 +79,84 @@ class Walk {
     }
   }
 
+  // What each entry's key, name and file say, found for all of them at once on every core,
+  // then said where each entry's line puts it.
+  void judgeEntries() {
+    std::vector<Judged> judged(ahead_.size());
+    inParallel(
+        ahead_.size(),
+        [&](std::size_t i) {
+          const EntryAhead& ahead = ahead_[i];
+          const PackEntry& entry = analysis_.entries[ahead.entry];
+          judged[i] = {judgeKey(ahead.token), nameFindings(entry.fileName),
+                       examine(files_.find(entry.fileName))};
+        },
+        [](std::size_t) { return true; });
+    std::vector<Note> notes;
+    notes.reserve(analysis_.notes.size() + ahead_.size());
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+      const EntryAhead& ahead = ahead_[i];
+      std::move(analysis_.notes.begin() + taken, analysis_.notes.begin() + ahead.notesAt,
+                std::back_inserter(notes));
+      taken = ahead.notesAt;
+      sayEntry(ahead, judged[i], notes);
+    }
+    std::move(analysis_.notes.begin() + taken, analysis_.notes.end(), std::back_inserter(notes));
+    analysis_.notes = std::move(notes);
+    ahead_.clear();
+  }
+
  private:
+  // An entry whose key, name and file are still to be judged, and where its notes go.
+  struct EntryAhead {
+    int entry;
+    std::size_t notesAt;
+    std::string prefix;
+    std::string token;
+    int firstOfKey;  // the entry that has its key first: itself, or an earlier one
+  };
+  struct Judged {
+    KeyVerdict key;
+    std::vector<Finding> name;
+    FileVerdict file;
+  };
+
   void lineNote(Severity severity, const std::string& text, int entry = -1) {
     analysis_.notes.push_back({line_, entry, severity, prefix_ + text});
   }
 
   void addEntry(const CatalogueEntry& read, const std::string& token) {
     const int index = static_cast<int>(analysis_.entries.size());
-    PackEntry entry{line_, read.key, read.fileName, EntryState::replaced, "", ""};
-    const std::string key = "key '" + escaped(read.key) + "'";
-    const KeyVerdict verdict = judgeKey(token);
+    const auto [first, isNew] = firstEntryOfKey_.emplace(read.key, index);
+    ahead_.push_back({index, analysis_.notes.size(), prefix_, token, first->second});
+    analysis_.entries.push_back({line_, read.key, read.fileName, EntryState::replaced, "", ""});
+  }
+
+  void sayEntry(const EntryAhead& ahead, const Judged& judged, std::vector<Note>& notes) {
+    PackEntry& entry = analysis_.entries[ahead.entry];
+    const auto note = [&](Severity severity, const std::string& text) {
+      notes.push_back({entry.line, ahead.entry, severity, ahead.prefix + text});
+    };
+    const std::string key = "key '" + escaped(entry.key.c_str()) + "'";
+    const KeyVerdict& verdict = judged.key;
     if (!verdict.faults.empty()) {
       entry.matchKey = verdict.meant;
-      lineNote(Severity::fault,
-               key + " can never match: " + verdict.faults +
-                   (verdict.meant.empty() ? "" : "; write " + verdict.meant),
-               index);
+      note(Severity::fault, key + " can never match: " + verdict.faults +
+                                (verdict.meant.empty() ? "" : "; write " + verdict.meant));
     }
-    const auto [first, isNew] = firstEntryOfKey_.emplace(entry.key, index);
+    const bool isNew = ahead.firstOfKey == ahead.entry;
     if (!isNew) {
-      lineNote(verdict.faults.empty() ? Severity::fault : Severity::warning,
-               key + " is already on line " +
-                   std::to_string(analysis_.entries[first->second].line) +
-                   ": this entry is never used",
-               index);
+      note(verdict.faults.empty() ? Severity::fault : Severity::warning,
+           key + " is already on line " +
+               std::to_string(analysis_.entries[ahead.firstOfKey].line) +
+               ": this entry is never used");
     }
     const bool reachable = verdict.faults.empty() && isNew;
-    for (const Finding& finding : nameFindings(entry.fileName)) {
-      lineNote(finding.severity, finding.text, index);
-    }
-    const FileVerdict file = files_.judge(entry.fileName);
+    for (const Finding& finding : judged.name) note(finding.severity, finding.text);
+    const FileVerdict& file = judged.file;
     for (const Finding& finding : file.findings) {
-      lineNote(reachable ? finding.severity : Severity::warning, finding.text, index);
+      note(reachable ? finding.severity : Severity::warning, finding.text);
     }
     entry.file = file.file;
     if (!verdict.faults.empty()) entry.state = EntryState::neverMatches;
@@ -116,15 +164,15 @@ class Walk {
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
     else if (file.outcome == FileOutcome::stopsGame) entry.state = EntryState::stopsGame;
     else if (file.outcome == FileOutcome::loadsWrong) entry.state = EntryState::replacedWrongly;
-    analysis_.entries.push_back(entry);
   }
 
   PackAnalysis& analysis_;
   PackFiles files_;
+  std::vector<EntryAhead> ahead_;
   bool utf16_;
   unsigned line_ = 0;
   std::string prefix_;
-  std::map<std::string, std::size_t> firstEntryOfKey_;
+  std::unordered_map<std::string, int> firstEntryOfKey_;
 };
 
 bool onlyLineEnd(const CatalogueLine& piece) { return piece.length == 1 && piece.text[0] == '\n'; }
@@ -250,6 +298,7 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
     walk.piece(piece, offset, goesOn && !piece.continued);
     offset += piece.length;
   }
+  walk.judgeEntries();
   for (const Note& note : encoding.notes) {
     if (note.line != 0) analysis.notes.push_back(note);
   }

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pack_analysis.h"
+#include "platform/threads.h"
 
 namespace tool {
 
@@ -47,23 +49,38 @@ struct FileVerdict {
 FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
                          std::uintmax_t size, const std::string& shown);
 
+// A file name followed through the pack's folder: the path the module opens, to be
+// examined, or the verdict that the name alone gives.
+struct FoundFile {
+  FileVerdict verdict;  // so far: for a name found on disk, what its spelling there tells
+  std::string path;
+  std::string shown;
+  bool toExamine = false;
+};
+
 // The files of one pack folder, found as Windows finds them: whatever their case.
 class PackFiles {
  public:
   explicit PackFiles(std::string folder) : folder_(std::move(folder)) {}
-  FileVerdict judge(const std::string& fileName);
+  // Any number of threads at once: each folder's listing is read once, by the first.
+  FoundFile find(const std::string& fileName);
 
  private:
   // The path of a name inside the folder as the disk spells it; caseDiffers tells when
   // the disk's spelling is not the name's.
   std::string onDisk(const std::string& name, std::string& diskName, bool& caseDiffers);
   // A directory's names by their lower case, each as the disk spells it.
-  using Listing = std::map<std::string, std::vector<std::string>>;
+  using Listing = std::unordered_map<std::string, std::vector<std::string>>;
   const Listing& listing(const std::string& directory);
 
   std::string folder_;
-  std::map<std::string, Listing> listings_;
+  platform::SpinLock listingsLock_;
+  std::unordered_map<std::string, Listing> listings_;  // a listing never moves once made
 };
+
+// What the module makes of a file found: its verdict with every finding. Any number of
+// threads at once.
+FileVerdict examine(const FoundFile& found);
 
 // What the catalogue's bytes are, before any line is read.
 struct EncodingVerdict {

@@ -51,6 +51,8 @@ std::string whyNotOpen(const std::string& path) {
 }
 
 const PackFiles::Listing& PackFiles::listing(const std::string& directory) {
+  // Held while a folder is read: another thread that needs it has to wait for it anyway.
+  const platform::SpinGuard guard(listingsLock_);
   const auto known = listings_.find(directory);
   if (known != listings_.end()) return known->second;
   Listing& names = listings_[directory];
@@ -88,41 +90,49 @@ std::string PackFiles::onDisk(const std::string& name, std::string& diskName, bo
   return directory;
 }
 
-FileVerdict PackFiles::judge(const std::string& fileName) {
+FoundFile PackFiles::find(const std::string& fileName) {
   const std::string shown = "file '" + escaped(fileName.c_str()) + "'";
   if (fileName.empty()) {
-    return {FileOutcome::kept, "",
-            {{Severity::fault, "no file name after the equals sign; the texture is kept"}}};
+    return {{FileOutcome::kept, "",
+             {{Severity::fault, "no file name after the equals sign; the texture is kept"}}},
+            "", shown, false};
   }
   if (kTextureFolderChars + fileName.size() >= kPathBuffer) {
-    return {FileOutcome::kept, "",
-            {{Severity::fault,
-              "file name of " + std::to_string(fileName.size()) +
-                  " characters is too long for the module's path buffer (at most " +
-                  std::to_string(kPathBuffer - kTextureFolderChars - 1) +
-                  "); the module treats it as missing"}}};
+    return {{FileOutcome::kept, "",
+             {{Severity::fault,
+               "file name of " + std::to_string(fileName.size()) +
+                   " characters is too long for the module's path buffer (at most " +
+                   std::to_string(kPathBuffer - kTextureFolderChars - 1) +
+                   "); the module treats it as missing"}}},
+            "", shown, false};
   }
   // Windows drops trailing blanks and dots from a file name; the game runs there.
   std::string opened = fileName;
   while (!opened.empty() && (opened.back() == ' ' || opened.back() == '.')) opened.pop_back();
-  FileVerdict verdict{FileOutcome::kept, "", {}};
+  FoundFile found{{FileOutcome::kept, "", {}}, "", shown, true};
   std::string diskName;
   bool caseDiffers = false;
-  const std::string path = onDisk(opened, diskName, caseDiffers);
+  found.path = onDisk(opened, diskName, caseDiffers);
   if (caseDiffers) {
-    verdict.findings.push_back({Severity::warning,
-                                shown + " is '" + escaped(diskName.c_str()) +
-                                    "' on disk: Windows finds it whatever the case, other "
-                                    "systems do not"});
+    found.verdict.findings.push_back({Severity::warning,
+                                      shown + " is '" + escaped(diskName.c_str()) +
+                                          "' on disk: Windows finds it whatever the case, other "
+                                          "systems do not"});
   }
-  const std::string why = whyNotOpen(path);
+  return found;
+}
+
+FileVerdict examine(const FoundFile& found) {
+  if (!found.toExamine) return found.verdict;
+  FileVerdict verdict = found.verdict;
+  const std::string why = whyNotOpen(found.path);
   if (!why.empty()) {
-    verdict.findings.push_back({Severity::fault, shown + " " + why + "; the texture is kept"});
+    verdict.findings.push_back({Severity::fault, found.shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  const platform::File file(openPath(path, "rb"));
+  const platform::File file(openPath(found.path, "rb"));
   if (!file) {
-    verdict.findings.push_back({Severity::fault, shown + " cannot be read: " +
+    verdict.findings.push_back({Severity::fault, found.shown + " cannot be read: " +
                                                      std::strerror(errno) + "; the texture is kept"});
     return verdict;
   }
@@ -130,10 +140,10 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
   std::fseek(file.get(), 0, SEEK_END);
   const long size = std::ftell(file.get());
-  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, shown);
+  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, found.shown);
   judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
   if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
-    judged.file = path;
+    judged.file = found.path;
   }
   return judged;
 }

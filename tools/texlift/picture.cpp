@@ -142,6 +142,23 @@ bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> f
   return decodePicture(bytes, format, picture, reason);
 }
 
+std::uint64_t memoryToConvert(const std::filesystem::path& path) {
+  std::error_code failure;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(path, failure);
+  // A JPEG may hold its size behind blocks of other data; a quarter megabyte sees past most.
+  std::vector<unsigned char> head(1 << 18);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  int width = 0, height = 0;
+  const long long pixels = pictureSize(head, width, height)
+                               ? std::min(static_cast<long long>(width) * height, kMostPicturePixels)
+                               : kMostPicturePixels;
+  // The file and a copy of its compressed pixels; decoded as RGBA and kept as RGB; then the
+  // texture's own few megabytes.
+  return 2ull * (failure ? 0 : fileBytes) + 8ull * static_cast<std::uint64_t>(pixels) + (16u << 20);
+}
+
 Picture scaled(const Picture& picture, int width, int height) {
   if (picture.width == width && picture.height == height) return picture;
   Picture result;

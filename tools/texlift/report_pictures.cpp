@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
+#include "workers.h"
 
 namespace tool {
 namespace {
@@ -147,27 +148,40 @@ bool ReportPictures::make(void (*progress)(std::size_t, std::size_t), std::strin
       fs::remove(old.path(), failure);
     }
   }
-  for (std::size_t i = 0; i < wanted_.size(); ++i) {
+  // Made on every core; what each made is taken in order, so that the page and a failure
+  // are the same on any number of cores.
+  struct Made {
+    bool read = false;
+    std::string failure;
+  };
+  std::vector<Made> made(wanted_.size());
+  const auto makeOne = [&](std::size_t i) {
     const auto& [texture, showing] = wanted_[i];
     std::vector<unsigned char> pixels;
     PixelFormat format = PixelFormat::x555;
-    if (readTexture(texture, pixels, format)) {
-      const Picture shown =
-          showing == Showing::gameCorner
-              ? unpackPixels(pixels.data(), kShownSide, kShownSide, kTexturePitch, format)
-              : scaledDown(pixels.data(), format);
-      const std::string name = pictureName(showing, i + 1);
-      std::vector<unsigned char> png;
-      if (!encodePng(shown, png, reason) ||
-          !writeWhole(folder / name, markedPng(std::move(png)), reason)) {
-        reason = "cannot write '" + joined(folder_, name) + "': " + reason;
-        return false;
-      }
-      made_[wanted_[i]] = name;
+    if (!readTexture(texture, pixels, format)) return;
+    made[i].read = true;
+    const Picture shown =
+        showing == Showing::gameCorner
+            ? unpackPixels(pixels.data(), kShownSide, kShownSide, kTexturePitch, format)
+            : scaledDown(pixels.data(), format);
+    const std::string name = pictureName(showing, i + 1);
+    std::vector<unsigned char> png;
+    std::string why;
+    if (!encodePng(shown, png, why) || !writeWhole(folder / name, markedPng(std::move(png)), why)) {
+      made[i].failure = "cannot write '" + joined(folder_, name) + "': " + why;
     }
+  };
+  const auto take = [&](std::size_t i) {
+    if (!made[i].failure.empty()) {
+      reason = made[i].failure;
+      return false;
+    }
+    if (made[i].read) made_[wanted_[i]] = pictureName(wanted_[i].second, i + 1);
     if (progress != nullptr) progress(i + 1, wanted_.size());
-  }
-  return true;
+    return true;
+  };
+  return inParallel(wanted_.size(), makeOne, take);
 }
 
 std::string ReportPictures::link(const std::string& texture, Showing showing) const {
