@@ -119,11 +119,11 @@ bool convertOne(const Job& job, const ConvertOptions& options, std::string& reas
   }
   if (steps) showProgress("converting", 1, 3, name);
   const PixelFormat format = options.format.value_or(picture.storedAs.value_or(PixelFormat::x555));
-  const Picture texture = scaled(picture, kTextureSide, kTextureSide);
-  std::vector<unsigned char> pixels(kTextureBytes);
-  packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
+  const Picture texture = scaled(std::move(picture), kTextureSide, kTextureSide);
+  std::vector<unsigned char> file = textureFile(format);
+  packPixels(texture, format, options.dither, file.data() + kTexturePixelOffset, kTexturePitch);
   if (steps) showProgress("converting", 2, 3, name);
-  if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
+  if (!writeWhole(job.out, file, reason)) {
     if (steps) say(stderr, "\n");
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;

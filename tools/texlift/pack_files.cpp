@@ -125,22 +125,17 @@ FoundFile PackFiles::find(const std::string& fileName) {
 FileVerdict examine(const FoundFile& found) {
   if (!found.toExamine) return found.verdict;
   FileVerdict verdict = found.verdict;
-  const std::string why = whyNotOpen(found.path);
-  if (!why.empty()) {
+  // One open for a file that opens; why another does not is asked only then.
+  unsigned char header[kTexturePixelOffset] = {};
+  std::size_t headerBytes = 0;
+  std::uintmax_t size = 0;
+  if (!readHead(found.path, header, sizeof header, headerBytes, size)) {
+    std::string why = whyNotOpen(found.path);
+    if (why.empty()) why = "cannot be read";
     verdict.findings.push_back({Severity::fault, found.shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  const platform::File file(openPath(found.path, "rb"));
-  if (!file) {
-    verdict.findings.push_back({Severity::fault, found.shown + " cannot be read: " +
-                                                     std::strerror(errno) + "; the texture is kept"});
-    return verdict;
-  }
-  unsigned char header[kTexturePixelOffset] = {};
-  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
-  std::fseek(file.get(), 0, SEEK_END);
-  const long size = std::ftell(file.get());
-  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, found.shown);
+  FileVerdict judged = judgeTexture(header, headerBytes, size, found.shown);
   judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
   if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
     judged.file = found.path;

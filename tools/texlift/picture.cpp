@@ -159,7 +159,7 @@ std::uint64_t memoryToConvert(const std::filesystem::path& path) {
   return 2ull * (failure ? 0 : fileBytes) + 8ull * static_cast<std::uint64_t>(pixels) + (16u << 20);
 }
 
-Picture scaled(const Picture& picture, int width, int height) {
+Picture scaled(Picture picture, int width, int height) {
   if (picture.width == width && picture.height == height) return picture;
   Picture result;
   result.width = width;

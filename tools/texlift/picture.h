@@ -62,7 +62,7 @@ bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> f
                  Picture& picture, std::string& reason);
 
 // The picture scaled to width x height with a Catmull-Rom/Mitchell filter.
-Picture scaled(const Picture& picture, int width, int height);
+Picture scaled(Picture picture, int width, int height);
 
 // 16-bit pixels of the picture, rows `pitch` bytes apart from pixels, optionally dithered.
 void packPixels(const Picture& picture, PixelFormat format, bool dither, unsigned char* pixels,
