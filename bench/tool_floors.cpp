@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <zlib.h>
 #else
-#include <dirent.h>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
@@ -390,10 +389,7 @@ std::size_t listingFloor(const std::string& folder) {
   } while (FindNextFileA(listing, &found));
   FindClose(listing);
 #else
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return 0;
-  while (readdir(listing) != nullptr) ++names;
-  closedir(listing);
+  static_cast<void>(folder);
 #endif
   return names;
 }

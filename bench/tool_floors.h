@@ -29,5 +29,7 @@ bool reportFloor(const std::string& texture, bool corner, const std::string& png
 bool checkFloor(const std::string& file);
 
 // The names in a folder, as check lists the pack's folder once to see how the disk spells
-// each file's name; how many there are.
+// each file's name: Windows opens a name whatever its case, so only a listing tells it
+// (where the disk tells names apart, a name that opens as written needs none). How many
+// there are; 0 elsewhere than on Windows.
 std::size_t listingFloor(const std::string& folder);

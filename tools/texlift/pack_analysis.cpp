@@ -2,9 +2,9 @@
 // entry followed to the file it names.
 #include "pack_analysis.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <set>
 #include <unordered_map>
 
 #include "catalogue/catalogue_reader.h"
@@ -39,7 +39,13 @@ std::string keyToken(const std::string& text) {
 
 class Walk {
  public:
-  Walk(PackAnalysis& analysis, bool utf16) : analysis_(analysis), files_(analysis.folder), utf16_(utf16) {}
+  // lines: about as many as the catalogue has, to make room for its entries at once.
+  Walk(PackAnalysis& analysis, bool utf16, std::size_t lines)
+      : analysis_(analysis), files_(analysis.folder), utf16_(utf16) {
+    analysis_.entries.reserve(lines);
+    ahead_.reserve(lines);
+    firstEntryOfKey_.reserve(lines);
+  }
 
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
@@ -79,17 +85,23 @@ class Walk {
     }
   }
 
+  // True when some entry has exactly this key; once the entries are judged.
+  bool catalogued(const std::string& key) const { return firstEntryOfKey_.count(key) != 0; }
+
   // What each entry's key, name and file say, found for all of them at once on every core,
   // then said where each entry's line puts it.
   void judgeEntries() {
     std::vector<Judged> judged(ahead_.size());
+    // The first piece finds each key's first entry, beside the others, which judge one entry
+    // each.
     inParallel(
-        ahead_.size(),
-        [&](std::size_t i) {
-          const EntryAhead& ahead = ahead_[i];
+        ahead_.size() + 1,
+        [&](std::size_t piece) {
+          if (piece == 0) return findFirstEntries();
+          const EntryAhead& ahead = ahead_[piece - 1];
           const PackEntry& entry = analysis_.entries[ahead.entry];
-          judged[i] = {judgeKey(ahead.token), nameFindings(entry.fileName),
-                       examine(files_.find(entry.fileName))};
+          judged[piece - 1] = {judgeKey(ahead.token), nameFindings(entry.fileName),
+                               files_.judge(entry.fileName)};
         },
         [](std::size_t) { return true; });
     std::vector<Note> notes;
@@ -128,37 +140,43 @@ class Walk {
 
   void addEntry(const CatalogueEntry& read, const std::string& token) {
     const int index = static_cast<int>(analysis_.entries.size());
-    const auto [first, isNew] = firstEntryOfKey_.emplace(read.key, index);
-    ahead_.push_back({index, analysis_.notes.size(), prefix_, token, first->second});
+    ahead_.push_back({index, analysis_.notes.size(), prefix_, token, index});
     analysis_.entries.push_back({line_, read.key, read.fileName, EntryState::replaced, "", ""});
   }
 
-  void sayEntry(const EntryAhead& ahead, const Judged& judged, std::vector<Note>& notes) {
+  void findFirstEntries() {
+    for (EntryAhead& ahead : ahead_) {
+      ahead.firstOfKey = firstEntryOfKey_.emplace(analysis_.entries[ahead.entry].key, ahead.entry)
+                             .first->second;
+    }
+  }
+
+  void sayEntry(const EntryAhead& ahead, Judged& judged, std::vector<Note>& notes) {
     PackEntry& entry = analysis_.entries[ahead.entry];
     const auto note = [&](Severity severity, const std::string& text) {
       notes.push_back({entry.line, ahead.entry, severity, ahead.prefix + text});
     };
-    const std::string key = "key '" + escaped(entry.key.c_str()) + "'";
+    const auto key = [&entry] { return "key '" + escaped(entry.key.c_str()) + "'"; };
     const KeyVerdict& verdict = judged.key;
     if (!verdict.faults.empty()) {
       entry.matchKey = verdict.meant;
-      note(Severity::fault, key + " can never match: " + verdict.faults +
+      note(Severity::fault, key() + " can never match: " + verdict.faults +
                                 (verdict.meant.empty() ? "" : "; write " + verdict.meant));
     }
     const bool isNew = ahead.firstOfKey == ahead.entry;
     if (!isNew) {
       note(verdict.faults.empty() ? Severity::fault : Severity::warning,
-           key + " is already on line " +
+           key() + " is already on line " +
                std::to_string(analysis_.entries[ahead.firstOfKey].line) +
                ": this entry is never used");
     }
     const bool reachable = verdict.faults.empty() && isNew;
     for (const Finding& finding : judged.name) note(finding.severity, finding.text);
-    const FileVerdict& file = judged.file;
+    FileVerdict& file = judged.file;
     for (const Finding& finding : file.findings) {
       note(reachable ? finding.severity : Severity::warning, finding.text);
     }
-    entry.file = file.file;
+    entry.file = std::move(file.file);
     if (!verdict.faults.empty()) entry.state = EntryState::neverMatches;
     else if (!isNew) entry.state = EntryState::duplicate;
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
@@ -176,6 +194,22 @@ class Walk {
 };
 
 bool onlyLineEnd(const CatalogueLine& piece) { return piece.length == 1 && piece.text[0] == '\n'; }
+
+void walkLines(std::FILE* file, Walk& walk) {
+  CatalogueLineReader reader(file);
+  // One piece read ahead: only the next read tells whether a full line went on.
+  CatalogueLine piece, next;
+  bool more = reader.next(next);
+  std::size_t offset = 1;
+  while (more) {
+    piece = next;
+    more = reader.next(next);
+    const bool goesOn = more && next.continued && !onlyLineEnd(next);
+    offset = piece.continued ? offset : 1;
+    walk.piece(piece, offset, goesOn && !piece.continued);
+    offset += piece.length;
+  }
+}
 
 std::string readAll(std::FILE* file) {
   std::string bytes;
@@ -280,32 +314,19 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
     if (reason.empty()) reason = "cannot be read";
     return false;
   }
-  const EncodingVerdict encoding = judgeEncoding(readAll(file.get()));
+  const std::string bytes = readAll(file.get());
+  const EncodingVerdict encoding = judgeEncoding(bytes);
   for (const Note& note : encoding.notes) {
     if (note.line == 0) analysis.notes.push_back(note);
   }
-  Walk walk(analysis, encoding.utf16);
-  CatalogueLineReader reader(file.get());
-  // One piece read ahead: only the next read tells whether a full line went on.
-  CatalogueLine piece, next;
-  bool more = reader.next(next);
-  std::size_t offset = 1;
-  while (more) {
-    piece = next;
-    more = reader.next(next);
-    const bool goesOn = more && next.continued && !onlyLineEnd(next);
-    offset = piece.continued ? offset : 1;
-    walk.piece(piece, offset, goesOn && !piece.continued);
-    offset += piece.length;
-  }
+  Walk walk(analysis, encoding.utf16, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  walkLines(file.get(), walk);
   walk.judgeEntries();
   for (const Note& note : encoding.notes) {
     if (note.line != 0) analysis.notes.push_back(note);
   }
-  std::set<std::string> keys;
   bool usable = false;
   for (const PackEntry& entry : analysis.entries) {
-    keys.insert(entry.key);
     usable = usable || (entry.state != EntryState::neverMatches &&
                         entry.state != EntryState::duplicate);
   }
@@ -316,7 +337,7 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
                                   ": the module replaces nothing and stretches every texture"});
   }
   analysis.dumps = findDumps(location.folder);
-  for (Dump& dump : analysis.dumps) dump.catalogued = keys.count(dump.key) != 0;
+  for (Dump& dump : analysis.dumps) dump.catalogued = walk.catalogued(dump.key);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pack_analysis.h"
@@ -49,38 +50,29 @@ struct FileVerdict {
 FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
                          std::uintmax_t size, const std::string& shown);
 
-// A file name followed through the pack's folder: the path the module opens, to be
-// examined, or the verdict that the name alone gives.
-struct FoundFile {
-  FileVerdict verdict;  // so far: for a name found on disk, what its spelling there tells
-  std::string path;
-  std::string shown;
-  bool toExamine = false;
-};
-
 // The files of one pack folder, found as Windows finds them: whatever their case.
 class PackFiles {
  public:
   explicit PackFiles(std::string folder) : folder_(std::move(folder)) {}
-  // Any number of threads at once: each folder's listing is read once, by the first.
-  FoundFile find(const std::string& fileName);
+  // Any number of threads at once: a folder's listing is read once, by the first that needs it.
+  FileVerdict judge(const std::string& fileName);
 
  private:
-  // The path of a name inside the folder as the disk spells it; caseDiffers tells when
-  // the disk's spelling is not the name's.
-  std::string onDisk(const std::string& name, std::string& diskName, bool& caseDiffers);
-  // A directory's names by their lower case, each as the disk spells it.
-  using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+  // The path of a name inside the folder, as the disk spells it when listed (caseDiffers
+  // tells when that is not the name's spelling), else as written.
+  std::string onDisk(const std::string& name, bool listed, std::string& diskName,
+                     bool& caseDiffers);
+  // A directory's names as the disk spells them, and the first spelling of each lower case.
+  struct Listing {
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> byLowerCase;
+  };
   const Listing& listing(const std::string& directory);
 
   std::string folder_;
   platform::SpinLock listingsLock_;
   std::unordered_map<std::string, Listing> listings_;  // a listing never moves once made
 };
-
-// What the module makes of a file found: its verdict with every finding. Any number of
-// threads at once.
-FileVerdict examine(const FoundFile& found);
 
 // What the catalogue's bytes are, before any line is read.
 struct EncodingVerdict {

@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #if defined(_WIN32)
@@ -133,8 +134,10 @@ std::FILE* openPath(const std::string& path, const char* mode) {
 bool readHead(const std::string& path, unsigned char* head, std::size_t bytes, std::size_t& got,
               std::uintmax_t& size) {
   if (platform::namesDosDevice(path.c_str())) return false;
+  std::string hostPath = path;
+  std::replace(hostPath.begin(), hostPath.end(), '\\', '/');
   // Not blocking, so that a FIFO is not waited on before it is seen to be none.
-  const int file = open(pathOf(path).c_str(), O_RDONLY | O_NONBLOCK);
+  const int file = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK);
   if (file < 0) return false;
   struct stat status {};
   const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
