@@ -143,20 +143,19 @@ bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> f
 }
 
 std::uint64_t memoryToConvert(const std::filesystem::path& path) {
-  std::error_code failure;
-  const std::uintmax_t fileBytes = std::filesystem::file_size(path, failure);
-  // A JPEG may hold its size behind blocks of other data; a quarter megabyte sees past most.
-  std::vector<unsigned char> head(1 << 18);
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  // A JPEG may hold its size behind blocks of other data; 128 KiB sees past most.
+  std::vector<unsigned char> head(128 << 10);
+  std::size_t got = 0;
+  std::uintmax_t fileBytes = 0;
+  if (!readHead(textOf(path), head.data(), head.size(), got, fileBytes)) got = fileBytes = 0;
+  head.resize(got);
   int width = 0, height = 0;
   const long long pixels = pictureSize(head, width, height)
                                ? std::min(static_cast<long long>(width) * height, kMostPicturePixels)
                                : kMostPicturePixels;
   // The file and a copy of its compressed pixels; decoded as RGBA and kept as RGB; then the
   // texture's own few megabytes.
-  return 2ull * (failure ? 0 : fileBytes) + 8ull * static_cast<std::uint64_t>(pixels) + (16u << 20);
+  return 2ull * fileBytes + 8ull * static_cast<std::uint64_t>(pixels) + (16u << 20);
 }
 
 Picture scaled(Picture picture, int width, int height) {
