@@ -91,7 +91,7 @@ bool readPlainPng(const std::vector<unsigned char>& bytes, Picture& picture) {
   const std::uint32_t height = bigEndian(header + 12);
   const unsigned char depth = header[16], colour = header[17];
   if (width == 0 || height == 0 ||
-      static_cast<long long>(width) * height > kMostPicturePixels || depth != 8 ||
+      static_cast<std::uint64_t>(width) * height > kMostPicturePixels || depth != 8 ||
       (colour != 2 && colour != 6) || header[18] != 0 || header[19] != 0 || header[20] != 0) {
     return false;
   }
