@@ -147,7 +147,10 @@ std::uint64_t memoryToConvert(const std::filesystem::path& path) {
   std::vector<unsigned char> head(128 << 10);
   std::size_t got = 0;
   std::uintmax_t fileBytes = 0;
-  if (!readHead(textOf(path), head.data(), head.size(), got, fileBytes)) got = fileBytes = 0;
+  if (!readHead(textOf(path), head.data(), head.size(), got, fileBytes)) {
+    got = 0;
+    fileBytes = 0;
+  }
   head.resize(got);
   int width = 0, height = 0;
   const long long pixels = pictureSize(head, width, height)
