@@ -216,10 +216,15 @@ TEST(OnEveryCore, ConvertTakesNoMorePicturesAtOnceThanTheMemoryHolds) {
   EXPECT_EQ(run.output, "6 converted, 0 failed\n");
 }
 
-// A pack with something to say about most entries, and a folder of pictures that convert
+// A pack with something to say about most entries (among them keys an installed pack took
+// over and files in another format than their dumps), and a folder of pictures that convert
 // warns of, fails on or leaves alone: what the tool says of each must come in its order.
 void makeWork(const ScratchFolder& folder, const std::string& root) {
-  std::string catalogue = "; entries of every kind\n";
+  std::string catalogue =
+      "; pack bricks, put in by texlift install: texlift uninstall bricks takes these lines out\n"
+      "112 = t4.bmp\n"
+      "; end of pack bricks\n"
+      "; entries of every kind\n";
   for (int i = 0; i < 16; ++i) {
     const std::string key = std::to_string(100 + i);
     const std::string name = "t" + std::to_string(i) + ".bmp";
@@ -230,7 +235,9 @@ void makeWork(const ScratchFolder& folder, const std::string& root) {
     else if (i % 6 == 3) folder.write(root + "/pack/" + name, "BM" + file.substr(2, 20));
     else folder.write(root + "/pack/" + name, file);
     if (i % 4 == 0) {
-      folder.write(root + "/pack/dump/" + key + ".bmp", textureFileBytes(surfaceWithPicture(i % kPictureCount)));
+      // One of the game's surfaces 5-6-5: its file, 5-5-5, comes out in the wrong colours.
+      folder.write(root + "/pack/dump/" + key + ".bmp",
+                   dumpFileBytes(surfaceWithPicture(i % kPictureCount), i == 4));
     }
   }
   catalogue += "0x105 = t5.bmp\n104 = t4.bmp\n skipped = t4.bmp\n";
@@ -279,6 +286,8 @@ TEST(OnEveryCore, ReportConvertAndCheckSayAndWriteWhatTheyDoOnOneThread) {
   EXPECT_NE(said[1][0].find("transparency is dropped"), std::string::npos) << said[1][0];
   EXPECT_NE(said[1][0].find("p3.png:"), std::string::npos) << said[1][0];
   EXPECT_NE(said[1][1].find("is short"), std::string::npos) << said[1][1];
+  EXPECT_NE(said[1][1].find("pack bricks's, installed after"), std::string::npos) << said[1][1];
+  EXPECT_NE(said[1][1].find("(its dump says so)"), std::string::npos) << said[1][1];
   const auto one = filesUnder(folder.path() / "1");
   const auto many = filesUnder(folder.path() / "5");
   ASSERT_EQ(one.size(), many.size());
