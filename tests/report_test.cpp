@@ -127,6 +127,22 @@ TEST(Report, ThePageWhereItIsToldAndNoStalePictures) {
   EXPECT_FALSE(fs::exists(folder.path() / "pack" / "report.html"));
 }
 
+// An earlier picture of a name the page has again is written over; one whose texture no
+// longer reads must go all the same.
+TEST(Report, NoEarlierPictureOfADumpThatNoLongerReads) {
+  ScratchFolder folder;
+  const EveryStatePack pack(folder);
+  ASSERT_EQ(texlift(folder, {"report", "pack"}).exitCode, 0);
+  const fs::path pictures = folder.path() / "pack" / "report-pictures";
+  ASSERT_TRUE(fs::exists(pictures / "game-1.png"));
+  folder.write("pack/dump/" + pack.brick + ".bmp", "no longer a texture");
+  const ChildResult run = texlift(folder, {"report", "pack"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_FALSE(fs::exists(pictures / "game-1.png"));
+  EXPECT_TRUE(fs::exists(pictures / "file-2.png"));
+  EXPECT_EQ(readBytes(folder.path() / "pack" / "report.html").find("game-1.png"), std::string::npos);
+}
+
 TEST(Report, WritesOverNoPictureOfTheAuthorsInItsPictureFolder) {
   ScratchFolder folder;
   const EveryStatePack pack(folder);

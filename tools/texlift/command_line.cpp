@@ -42,7 +42,9 @@ void describeTool(CLI::App& tool) {
   tool.require_subcommand(0, 1);
   tool.footer(
       "texlift COMMAND --help tells more. Exit status: 0 done, 1 not found or not sound,\n"
-      "2 bad usage or a file that cannot be read.");
+      "2 bad usage or a file that cannot be read.\n"
+      "report, convert of a folder and check work on every core; TEXLIFT_THREADS=N in the\n"
+      "environment sets how many threads they use.");
 }
 
 CLI::App& addCommand(CLI::App& tool, const char* name, const char* summary, const char* details) {

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "picture.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
+#include "workers.h"
 
 namespace tool {
 namespace {
@@ -105,20 +107,24 @@ void warn(const fs::path& in, const std::string& message) {
   say(stderr, "texlift: warning: %s: %s\n", textOf(in).c_str(), message.c_str());
 }
 
-bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason) {
+// What convertOne warns of, as it comes.
+using Warn = std::function<void(const std::string& message)>;
+
+bool convertOne(const Job& job, const ConvertOptions& options, std::string& reason,
+                const Warn& warned) {
   Picture picture;
   if (!loadPicture(job.in, options.format, picture, reason)) return false;
-  if (picture.transparent) warn(job.in, "its transparency is dropped: textures hold no alpha");
+  if (picture.transparent) warned("its transparency is dropped: textures hold no alpha");
   if (picture.width != picture.height) {
-    warn(job.in, std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                     " is stretched to 1024x1024: the aspect ratio changes");
+    warned(std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+           " is stretched to 1024x1024: the aspect ratio changes");
   }
   const PixelFormat format = options.format.value_or(
       options.gameFormat.value_or(picture.storedAs.value_or(PixelFormat::x555)));
-  const Picture texture = scaled(picture, kTextureSide, kTextureSide);
-  std::vector<unsigned char> pixels(kTextureBytes);
-  packPixels(texture, format, options.dither, pixels.data(), kTexturePitch);
-  if (!writeWhole(job.out, textureFile(pixels.data(), format), reason)) {
+  const Picture texture = scaled(std::move(picture), kTextureSide, kTextureSide);
+  std::vector<unsigned char> file = textureFile(format);
+  packPixels(texture, format, options.dither, file.data() + kTexturePixelOffset, kTexturePitch);
+  if (!writeWhole(job.out, file, reason)) {
     reason = "cannot write " + shown(job.out) + ": " + reason;
     return false;
   }
@@ -180,15 +186,33 @@ int convertFolder(const fs::path& in, const fs::path& out, const ConvertOptions&
   if (failure) return usageError("cannot make " + shown(out) + ": " + failure.message());
   const bool terminal = onTerminal();
   int failed = 0;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
+  // On every core, each picture's words said in the folder's order.
+  struct Converted {
+    bool done = false;
     std::string reason;
-    if (!convertOne(jobs[i], options, reason)) {
+    std::vector<std::string> warnings;
+  };
+  std::vector<Converted> converted(jobs.size());
+  MemoryShare memory(kPicturesAtOnceBytes);
+  const auto convertAt = [&](std::size_t i) {
+    const MemoryHold hold(memory, memoryToConvert(jobs[i].in));
+    Converted& result = converted[i];
+    result.done = convertOne(jobs[i], options, result.reason, [&result](const std::string& message) {
+      result.warnings.push_back(message);
+    });
+  };
+  const auto sayWhatWasDone = [&](std::size_t i) {
+    for (const std::string& message : converted[i].warnings) warn(jobs[i].in, message);
+    if (!converted[i].done) {
       if (terminal) say(stderr, "\n");
-      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), reason.c_str());
+      say(stderr, "texlift: %s: %s\n", textOf(jobs[i].in).c_str(), converted[i].reason.c_str());
       ++failed;
     }
     if (terminal) showProgress("converting", i + 1, jobs.size(), textOf(jobs[i].in.filename()));
-  }
+    converted[i] = {};
+    return true;
+  };
+  inParallel(jobs.size(), convertAt, sayWhatWasDone);
   say(stdout, "%zu converted, %d failed\n", jobs.size() - failed, failed);
   return failed == 0 ? kDone : kUsage;
 }
@@ -228,7 +252,8 @@ int convert(ConvertOptions options) {
   const std::string problem = overwriteProblem(job, options.force);
   if (!problem.empty()) return usageError(problem + "; nothing written");
   std::string reason;
-  if (!convertOne(job, options, reason)) {
+  const auto warnNow = [&job](const std::string& message) { warn(job.in, message); };
+  if (!convertOne(job, options, reason, warnNow)) {
     return usageError(options.in + ": " + reason);
   }
   return kDone;

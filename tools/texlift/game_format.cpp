@@ -1,26 +1,30 @@
 #include "game_format.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "pack_checks.h"
 #include "paths.h"
-#include "platform/files.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
+#include "workers.h"
 
 namespace tool {
 
 GameFormats formatsOfDumps(const std::string& dumpFolder, const std::vector<Dump>& dumps) {
   GameFormats formats;
   formats.dumpFolder = dumpFolder;
-  for (const Dump& dump : dumps) {
-    if (const std::optional<PixelFormat> format = formatOfFile(dump.file)) {
-      formats.byKey[dump.key] = *format;
-      if (formats.byKey.size() == 1) formats.all = format;
-      else if (formats.all != format) formats.mixed = true;
-    }
-  }
+  // Read on every core, taken in the dumps' order: the same on any number of cores.
+  std::vector<std::optional<PixelFormat>> read(dumps.size());
+  inParallel(
+      dumps.size(), [&](std::size_t i) { read[i] = formatOfFile(dumps[i].file); },
+      [&](std::size_t i) {
+        if (const std::optional<PixelFormat> format = read[i]) {
+          formats.byKey[dumps[i].key] = *format;
+          if (formats.byKey.size() == 1) formats.all = format;
+          else if (formats.all != format) formats.mixed = true;
+        }
+        return true;
+      });
   if (formats.mixed) formats.all.reset();
   return formats;
 }
@@ -35,10 +39,10 @@ const char* formatName(PixelFormat format) {
 }
 
 std::optional<PixelFormat> formatOfFile(const std::string& path) {
-  const platform::File file(openPath(path, "rb"));
-  if (!file) return std::nullopt;
   unsigned char header[kTexturePixelOffset] = {};
-  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+  std::size_t got = 0;
+  std::uintmax_t size = 0;
+  if (!readHead(path, header, sizeof header, got, size) || got != sizeof header ||
       checkTextureHeader(header, sizeof header).fault != TextureHeaderFault::none) {
     return std::nullopt;
   }

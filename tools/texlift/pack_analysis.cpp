@@ -2,9 +2,10 @@
 // entry followed to the file it names.
 #include "pack_analysis.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <set>
+#include <iterator>
+#include <unordered_map>
 
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
@@ -13,6 +14,7 @@
 #include "pack_checks.h"
 #include "paths.h"
 #include "platform/files.h"
+#include "workers.h"
 
 namespace tool {
 namespace {
@@ -45,12 +47,18 @@ std::string keyToken(const std::string& text) {
 
 class Walk {
  public:
-  Walk(PackAnalysis& analysis, const GameFormats& formats, std::vector<Block> blocks, bool utf16)
+  // lines: about as many as the catalogue has, to make room for its entries at once.
+  Walk(PackAnalysis& analysis, const GameFormats& formats, std::vector<Block> blocks, bool utf16,
+       std::size_t lines)
       : analysis_(analysis),
         files_(analysis.folder),
         formats_(formats),
         blocks_(std::move(blocks)),
-        utf16_(utf16) {}
+        utf16_(utf16) {
+    analysis_.entries.reserve(lines);
+    ahead_.reserve(lines);
+    firstEntryOfKey_.reserve(lines);
+  }
 
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
@@ -93,53 +101,110 @@ class Walk {
     }
   }
 
+  // True when some entry has exactly this key; once the entries are judged.
+  bool catalogued(const std::string& key) const { return firstEntryOfKey_.count(key) != 0; }
+
+  // What each entry's key, name and file say, found for all of them at once on every core,
+  // then said where each entry's line puts it.
+  void judgeEntries() {
+    std::vector<Judged> judged(ahead_.size());
+    // The first piece finds each key's first entry, beside the others, which judge one entry
+    // each.
+    inParallel(
+        ahead_.size() + 1,
+        [&](std::size_t piece) {
+          if (piece == 0) return findFirstEntries();
+          const EntryAhead& ahead = ahead_[piece - 1];
+          const PackEntry& entry = analysis_.entries[ahead.entry];
+          judged[piece - 1] = {judgeKey(ahead.token), nameFindings(entry.fileName),
+                               files_.judge(entry.fileName)};
+        },
+        [](std::size_t) { return true; });
+    std::vector<Note> notes;
+    notes.reserve(analysis_.notes.size() + ahead_.size());
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < ahead_.size(); ++i) {
+      const EntryAhead& ahead = ahead_[i];
+      std::move(analysis_.notes.begin() + taken, analysis_.notes.begin() + ahead.notesAt,
+                std::back_inserter(notes));
+      taken = ahead.notesAt;
+      sayEntry(ahead, judged[i], notes);
+    }
+    std::move(analysis_.notes.begin() + taken, analysis_.notes.end(), std::back_inserter(notes));
+    analysis_.notes = std::move(notes);
+    ahead_.clear();
+  }
+
  private:
+  // An entry whose key, name and file are still to be judged, and where its notes go.
+  struct EntryAhead {
+    int entry;
+    std::size_t notesAt;
+    std::string prefix;
+    std::string token;
+    int firstOfKey;  // the entry that has its key first: itself, or an earlier one
+  };
+  struct Judged {
+    KeyVerdict key;
+    std::vector<Finding> name;
+    FileVerdict file;
+  };
+
   void lineNote(Severity severity, const std::string& text, int entry = -1) {
     analysis_.notes.push_back({line_, entry, severity, prefix_ + text});
   }
 
   void addEntry(const CatalogueEntry& read, const std::string& token) {
     const int index = static_cast<int>(analysis_.entries.size());
-    PackEntry entry{line_, read.key, read.fileName, EntryState::replaced, "", ""};
-    const std::string key = "key '" + escaped(read.key) + "'";
-    const KeyVerdict verdict = judgeKey(token);
+    ahead_.push_back({index, analysis_.notes.size(), prefix_, token, index});
+    analysis_.entries.push_back({line_, read.key, read.fileName, EntryState::replaced, "", ""});
+  }
+
+  void findFirstEntries() {
+    for (EntryAhead& ahead : ahead_) {
+      ahead.firstOfKey = firstEntryOfKey_.emplace(analysis_.entries[ahead.entry].key, ahead.entry)
+                             .first->second;
+    }
+  }
+
+  void sayEntry(const EntryAhead& ahead, Judged& judged, std::vector<Note>& notes) {
+    PackEntry& entry = analysis_.entries[ahead.entry];
+    const auto note = [&](Severity severity, const std::string& text) {
+      notes.push_back({entry.line, ahead.entry, severity, ahead.prefix + text});
+    };
+    const auto key = [&entry] { return "key '" + escaped(entry.key.c_str()) + "'"; };
+    const KeyVerdict& verdict = judged.key;
     if (!verdict.faults.empty()) {
       entry.matchKey = verdict.meant;
-      lineNote(Severity::fault,
-               key + " can never match: " + verdict.faults +
-                   (verdict.meant.empty() ? "" : "; write " + verdict.meant),
-               index);
+      note(Severity::fault, key() + " can never match: " + verdict.faults +
+                                (verdict.meant.empty() ? "" : "; write " + verdict.meant));
     }
-    const auto [first, isNew] = firstEntryOfKey_.emplace(entry.key, index);
+    const bool isNew = ahead.firstOfKey == ahead.entry;
     if (!isNew) {
-      const unsigned firstLine = analysis_.entries[first->second].line;
-      const std::string holder = packAt(blocks_, firstLine), own = packAt(blocks_, line_);
+      const unsigned firstLine = analysis_.entries[ahead.firstOfKey].line;
+      const std::string holder = packAt(blocks_, firstLine), own = packAt(blocks_, entry.line);
       if (holder != own) {
         // A key one pack took over from another, or from the player's own line: as installed.
-        lineNote(Severity::warning,
-                 key + " is already on line " + std::to_string(firstLine) +
-                     (holder.empty() ? ", the player's own, above pack " + own + "'s lines"
-                                     : ", pack " + holder + "'s, installed after") +
-                     ": this entry is used once that one is out" +
-                     (holder.empty() ? "" : " (texlift uninstall " + holder + ")"),
-                 index);
+        note(Severity::warning,
+             key() + " is already on line " + std::to_string(firstLine) +
+                 (holder.empty() ? ", the player's own, above pack " + own + "'s lines"
+                                 : ", pack " + holder + "'s, installed after") +
+                 ": this entry is used once that one is out" +
+                 (holder.empty() ? "" : " (texlift uninstall " + holder + ")"));
       } else {
-        lineNote(
-            verdict.faults.empty() ? Severity::fault : Severity::warning,
-            key + " is already on line " + std::to_string(firstLine) + ": this entry is never used",
-            index);
+        note(verdict.faults.empty() ? Severity::fault : Severity::warning,
+             key() + " is already on line " + std::to_string(firstLine) +
+                 ": this entry is never used");
       }
     }
     const bool reachable = verdict.faults.empty() && isNew;
-    for (const Finding& finding : nameFindings(entry.fileName)) {
-      lineNote(finding.severity, finding.text, index);
-    }
-    const FileVerdict file = files_.judge(entry.fileName);
+    for (const Finding& finding : judged.name) note(finding.severity, finding.text);
+    FileVerdict& file = judged.file;
     for (const Finding& finding : file.findings) {
-      lineNote(reachable ? finding.severity : Severity::warning, finding.text, index);
+      note(reachable ? finding.severity : Severity::warning, finding.text);
     }
-    entry.file = file.file;
-    const bool wrongColours = !entry.file.empty() && inOtherFormat(entry, reachable, index);
+    entry.file = std::move(file.file);
+    const bool wrongColours = !entry.file.empty() && inOtherFormat(entry, file.format, reachable, note);
     if (!verdict.faults.empty()) entry.state = EntryState::neverMatches;
     else if (!isNew) entry.state = EntryState::duplicate;
     else if (file.outcome == FileOutcome::kept) entry.state = EntryState::kept;
@@ -147,27 +212,26 @@ class Walk {
     else if (file.outcome == FileOutcome::loadsWrong || wrongColours) {
       entry.state = EntryState::replacedWrongly;
     }
-    analysis_.entries.push_back(entry);
   }
 
   // The module copies pixels as they lie: a file in another format than the game's surface,
-  // as its dumps show it, comes out in the wrong colours.
-  bool inOtherFormat(const PackEntry& entry, bool reachable, int index) {
+  // as its dumps show it, comes out in the wrong colours. fileFormat: what the file's masks
+  // declare, as its judging read them.
+  template <typename Say>
+  bool inOtherFormat(const PackEntry& entry, std::optional<PixelFormat> fileFormat, bool reachable,
+                     const Say& note) {
     const std::optional<PixelFormat> game = formatOfKey(formats_, entry.key);
-    if (!game) return false;
-    const std::optional<PixelFormat> file = formatOfFile(entry.file);
-    if (!file || *file == *game) return false;
+    if (!game || !fileFormat || *fileFormat == *game) return false;
     const bool ownDump = formats_.byKey.count(entry.key) != 0;
-    lineNote(reachable ? Severity::fault : Severity::warning,
-             "file '" + escaped(entry.fileName.c_str()) + "' holds " + formatName(*file) +
-                 " pixels, but " +
-                 (ownDump ? "the game's surface of this key is " + std::string(formatName(*game)) +
-                                " (its dump says so)"
-                          : "the game's surfaces are " + std::string(formatName(*game)) +
-                                " (its dumps say so)") +
-                 ": in the game its colours come out wrong; texlift convert --format " +
-                 (*game == PixelFormat::r565 ? "565" : "555") + " makes it right",
-             index);
+    note(reachable ? Severity::fault : Severity::warning,
+         "file '" + escaped(entry.fileName.c_str()) + "' holds " + formatName(*fileFormat) +
+             " pixels, but " +
+             (ownDump ? "the game's surface of this key is " + std::string(formatName(*game)) +
+                            " (its dump says so)"
+                      : "the game's surfaces are " + std::string(formatName(*game)) +
+                            " (its dumps say so)") +
+             ": in the game its colours come out wrong; texlift convert --format " +
+             (*game == PixelFormat::r565 ? "565" : "555") + " makes it right");
     return true;
   }
 
@@ -175,13 +239,30 @@ class Walk {
   PackFiles files_;
   const GameFormats& formats_;
   std::vector<Block> blocks_;  // the lines texlift install added, pack by pack
+  std::vector<EntryAhead> ahead_;
   bool utf16_;
   unsigned line_ = 0;
   std::string prefix_;
-  std::map<std::string, std::size_t> firstEntryOfKey_;
+  std::unordered_map<std::string, int> firstEntryOfKey_;
 };
 
 bool onlyLineEnd(const CatalogueLine& piece) { return piece.length == 1 && piece.text[0] == '\n'; }
+
+void walkLines(std::FILE* file, Walk& walk) {
+  CatalogueLineReader reader(file);
+  // One piece read ahead: only the next read tells whether a full line went on.
+  CatalogueLine piece, next;
+  bool more = reader.next(next);
+  std::size_t offset = 1;
+  while (more) {
+    piece = next;
+    more = reader.next(next);
+    const bool goesOn = more && next.continued && !onlyLineEnd(next);
+    offset = piece.continued ? offset : 1;
+    walk.piece(piece, offset, goesOn && !piece.continued);
+    offset += piece.length;
+  }
+}
 
 std::string readAll(std::FILE* file) {
   std::string bytes;
@@ -293,27 +374,15 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
   }
   analysis.dumps = findDumps(location.folder);
   const GameFormats formats = formatsOfDumps(joined(location.folder, "dump"), analysis.dumps);
-  Walk walk(analysis, formats, blocksOf(bytes), encoding.utf16);
-  CatalogueLineReader reader(file.get());
-  // One piece read ahead: only the next read tells whether a full line went on.
-  CatalogueLine piece, next;
-  bool more = reader.next(next);
-  std::size_t offset = 1;
-  while (more) {
-    piece = next;
-    more = reader.next(next);
-    const bool goesOn = more && next.continued && !onlyLineEnd(next);
-    offset = piece.continued ? offset : 1;
-    walk.piece(piece, offset, goesOn && !piece.continued);
-    offset += piece.length;
-  }
+  Walk walk(analysis, formats, blocksOf(bytes), encoding.utf16,
+            static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  walkLines(file.get(), walk);
+  walk.judgeEntries();
   for (const Note& note : encoding.notes) {
     if (note.line != 0) analysis.notes.push_back(note);
   }
-  std::set<std::string> keys;
   bool usable = false;
   for (const PackEntry& entry : analysis.entries) {
-    keys.insert(entry.key);
     usable = usable || (entry.state != EntryState::neverMatches &&
                         entry.state != EntryState::duplicate);
   }
@@ -323,7 +392,7 @@ bool analysePack(const PackLocation& location, PackAnalysis& analysis, std::stri
                                                                    : "holds no entry that can match") +
                                   ": the module replaces nothing and stretches every texture"});
   }
-  for (Dump& dump : analysis.dumps) dump.catalogued = keys.count(dump.key) != 0;
+  for (Dump& dump : analysis.dumps) dump.catalogued = walk.catalogued(dump.key);
   return true;
 }
 

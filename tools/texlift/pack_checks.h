@@ -3,10 +3,15 @@
 // catalogue's bytes. Each gives findings in words; the analysis places them on their lines.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pack_analysis.h"
+#include "picture.h"
+#include "platform/threads.h"
 
 namespace tool {
 
@@ -39,6 +44,7 @@ struct FileVerdict {
   FileOutcome outcome;
   std::string file;  // the path that opens, for outcome loads
   std::vector<Finding> findings;
+  std::optional<PixelFormat> format;  // what the masks of the file that opens declare
 };
 
 // A texture file as the module reads it, from its first 70 bytes (headerBytes of them held),
@@ -51,18 +57,24 @@ FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,
 class PackFiles {
  public:
   explicit PackFiles(std::string folder) : folder_(std::move(folder)) {}
+  // Any number of threads at once: a folder's listing is read once, by the first that needs it.
   FileVerdict judge(const std::string& fileName);
 
  private:
-  // The path of a name inside the folder as the disk spells it; caseDiffers tells when
-  // the disk's spelling is not the name's.
-  std::string onDisk(const std::string& name, std::string& diskName, bool& caseDiffers);
-  // A directory's names by their lower case, each as the disk spells it.
-  using Listing = std::map<std::string, std::vector<std::string>>;
+  // The path of a name inside the folder, as the disk spells it when listed (caseDiffers
+  // tells when that is not the name's spelling), else as written.
+  std::string onDisk(const std::string& name, bool listed, std::string& diskName,
+                     bool& caseDiffers);
+  // A directory's names as the disk spells them, and the first spelling of each lower case.
+  struct Listing {
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> byLowerCase;
+  };
   const Listing& listing(const std::string& directory);
 
   std::string folder_;
-  std::map<std::string, Listing> listings_;
+  platform::SpinLock listingsLock_;
+  std::unordered_map<std::string, Listing> listings_;  // a listing never moves once made
 };
 
 // What the catalogue's bytes are, before any line is read.

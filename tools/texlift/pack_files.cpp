@@ -52,18 +52,22 @@ std::string whyNotOpen(const std::string& path) {
 }
 
 const PackFiles::Listing& PackFiles::listing(const std::string& directory) {
+  // Held while a folder is read: another thread that needs it has to wait for it anyway.
+  const platform::SpinGuard guard(listingsLock_);
   const auto known = listings_.find(directory);
   if (known != listings_.end()) return known->second;
-  Listing& names = listings_[directory];
+  Listing& listing = listings_[directory];
   std::error_code failure;
   for (const fs::directory_entry& entry : fs::directory_iterator(listablePath(directory), failure)) {
     const std::string name = textOf(entry.path().filename());
-    names[lowerCase(name)].push_back(name);
+    listing.byLowerCase.emplace(lowerCase(name), name);
+    listing.names.insert(name);
   }
-  return names;
+  return listing;
 }
 
-std::string PackFiles::onDisk(const std::string& name, std::string& diskName, bool& caseDiffers) {
+std::string PackFiles::onDisk(const std::string& name, bool listed, std::string& diskName,
+                              bool& caseDiffers) {
   std::string directory = folder_;
   caseDiffers = false;
   diskName.clear();
@@ -74,12 +78,12 @@ std::string PackFiles::onDisk(const std::string& name, std::string& diskName, bo
     std::string part = nameAsWindowsReadsIt(name.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
-    if (part != "." && part != "..") {
+    if (listed && part != "." && part != "..") {
       const Listing& names = listing(directory);
-      const auto found = names.find(lowerCase(part));
-      if (found != names.end() &&
-          std::find(found->second.begin(), found->second.end(), part) == found->second.end()) {
-        part = found->second.front();
+      const auto found =
+          names.names.count(part) != 0 ? names.byLowerCase.end() : names.byLowerCase.find(lowerCase(part));
+      if (found != names.byLowerCase.end()) {
+        part = found->second;
         caseDiffers = true;
       }
     }
@@ -93,7 +97,8 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
   const std::string shown = "file '" + escaped(fileName.c_str()) + "'";
   if (fileName.empty()) {
     return {FileOutcome::kept, "",
-            {{Severity::fault, "no file name after the equals sign; the texture is kept"}}};
+            {{Severity::fault, "no file name after the equals sign; the texture is kept"}},
+            {}};
   }
   if (kTextureFolderChars + fileName.size() >= kPathBuffer) {
     return {FileOutcome::kept, "",
@@ -101,47 +106,59 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
               "file name of " + std::to_string(fileName.size()) +
                   " characters is too long for the module's path buffer (at most " +
                   std::to_string(kPathBuffer - kTextureFolderChars - 1) +
-                  "); the module treats it as missing"}}};
+                  "); the module treats it as missing"}},
+            {}};
   }
   // Windows drops trailing blanks and dots from a file name; the game runs there.
   std::string opened = fileName;
   while (!opened.empty() && (opened.back() == ' ' || opened.back() == '.')) opened.pop_back();
-  FileVerdict verdict{FileOutcome::kept, "", {}};
+  FileVerdict verdict{FileOutcome::kept, "", {}, {}};
+  unsigned char header[kTexturePixelOffset] = {};
+  std::size_t headerBytes = 0;
+  std::uintmax_t size = 0;
   std::string diskName;
   bool caseDiffers = false;
-  const std::string path = onDisk(opened, diskName, caseDiffers);
-  if (caseDiffers) {
-    verdict.findings.push_back({Severity::warning,
-                                shown + " is '" + escaped(diskName.c_str()) +
-                                    "' on disk: Windows finds it whatever the case, other "
-                                    "systems do not"});
+  std::string path;
+  bool opens = false;
+#if !defined(_WIN32)
+  // Where names differ by case, one that opens as written is the disk's own spelling, and so
+  // is every folder's on its way: only a name that does not open needs the listings. Windows
+  // opens a name whatever its case.
+  path = onDisk(opened, false, diskName, caseDiffers);
+  opens = readHead(path, header, sizeof header, headerBytes, size);
+#endif
+  if (!opens) {
+    const std::string listed = onDisk(opened, true, diskName, caseDiffers);
+    if (caseDiffers) {
+      verdict.findings.push_back({Severity::warning,
+                                  shown + " is '" + escaped(diskName.c_str()) +
+                                      "' on disk: Windows finds it whatever the case, other "
+                                      "systems do not"});
+    }
+    if (listed != path) {
+      path = listed;
+      opens = readHead(path, header, sizeof header, headerBytes, size);
+    }
   }
-  const std::string why = whyNotOpen(path);
-  if (!why.empty()) {
+  // One open for a file that opens; why another does not is asked only then.
+  if (!opens) {
+    std::string why = whyNotOpen(path);
+    if (why.empty()) why = "cannot be read";
     verdict.findings.push_back({Severity::fault, shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  const platform::File file(openPath(path, "rb"));
-  if (!file) {
-    verdict.findings.push_back({Severity::fault, shown + " cannot be read: " +
-                                                     std::strerror(errno) + "; the texture is kept"});
-    return verdict;
-  }
-  unsigned char header[kTexturePixelOffset] = {};
-  const std::size_t headerBytes = std::fread(header, 1, sizeof header, file.get());
-  std::fseek(file.get(), 0, SEEK_END);
-  const long size = std::ftell(file.get());
-  FileVerdict judged = judgeTexture(header, headerBytes, size < 0 ? 0 : size, fileName, shown);
+  FileVerdict judged = judgeTexture(header, headerBytes, size, fileName, shown);
   judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
   if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
     judged.file = path;
+    judged.format = declaredFormat(header);
   }
   return judged;
 }
 
 FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes, std::uintmax_t size,
                          const std::string& name, const std::string& shown) {
-  FileVerdict verdict{FileOutcome::loads, "", {}};
+  FileVerdict verdict{FileOutcome::loads, "", {}, {}};
   if (checkTextureHeader(header, headerBytes).fault != TextureHeaderFault::none) {
     verdict.outcome = FileOutcome::stopsGame;
     char words[256];
@@ -150,11 +167,12 @@ FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes, s
                                                      kWrongFormatMessage + "\": it is " + words});
     return verdict;
   }
-  const std::string bytes = std::to_string(size) + " of " + std::to_string(kTextureFileBytes) +
-                            " bytes";
+  const auto bytes = [size] {
+    return std::to_string(size) + " of " + std::to_string(kTextureFileBytes) + " bytes";
+  };
   if (size < kTexturePixelOffset) {
     verdict.outcome = FileOutcome::kept;
-    verdict.findings.push_back({Severity::fault, shown + " holds no pixels (" + bytes +
+    verdict.findings.push_back({Severity::fault, shown + " holds no pixels (" + bytes() +
                                                      "); the texture is kept"});
     return verdict;
   }
@@ -184,7 +202,7 @@ FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes, s
   if (size < kTextureFileBytes) {
     verdict.outcome = FileOutcome::loadsWrong;
     verdict.findings.push_back({Severity::fault,
-                                shown + " is short: " + bytes +
+                                shown + " is short: " + bytes() +
                                     "; the rest of the surface keeps the game's pixels"});
   }
   return verdict;

@@ -88,7 +88,8 @@ std::string readableName(const std::string& name) {
 
 std::vector<Finding> nameFindings(const std::string& name) {
   std::vector<Finding> findings;
-  const std::string shown = "file name '" + escaped(name.c_str()) + "'";
+  // Made only for a finding: check says nothing of most of a large pack's names.
+  const auto shownName = [&name] { return "file name '" + escaped(name.c_str()) + "'"; };
   std::vector<std::string> faults;
   if (!name.empty() && name.front() == '\t') faults.push_back("begins with a tab");
   if (!name.empty()) {
@@ -103,11 +104,11 @@ std::vector<Finding> nameFindings(const std::string& name) {
   if (!faults.empty()) {
     std::string text;
     for (const std::string& fault : faults) text += (text.empty() ? "" : ", ") + fault;
-    findings.push_back({Severity::warning, shown + " " + text + "; the module keeps it as it stands"});
+    findings.push_back({Severity::warning, shownName() + " " + text + "; the module keeps it as it stands"});
   }
   if (leavesFolder(name)) {
     findings.push_back({Severity::warning,
-                        shown + " leads out of the pack's folder: the game finds that file only "
+                        shownName() + " leads out of the pack's folder: the game finds that file only "
                                 "where it happens to be, and a copy of the pack leaves it behind"});
   }
   std::string bytes;
@@ -121,7 +122,7 @@ std::vector<Finding> nameFindings(const std::string& name) {
     std::string readings = "in Windows-1252 '" + asWindows1252(name) + "'";
     if (const std::string utf8 = asUtf8(name); !utf8.empty()) readings += ", in UTF-8 '" + utf8 + "'";
     findings.push_back({Severity::warning,
-                        shown + " is not ASCII: the module asks Windows for the bytes " + bytes +
+                        shownName() + " is not ASCII: the module asks Windows for the bytes " + bytes +
                             " as they stand, and the name they spell depends on the game's code "
                             "page (" + readings + "); an ASCII name works everywhere"});
   }

@@ -1,10 +1,15 @@
 #include "paths.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #if defined(_WIN32)
 #include <windows.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tool {
@@ -87,6 +92,23 @@ std::FILE* openPath(const std::string& path, const char* mode) {
   return file;
 }
 
+bool readHead(const std::string& path, unsigned char* head, std::size_t bytes, std::size_t& got,
+              std::uintmax_t& size) {
+  if (platform::namesDosDevice(path.c_str())) return false;
+  const HANDLE file = CreateFileW(openable(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length{};
+  DWORD read = 0;
+  const bool whole = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
+                     ReadFile(file, head, static_cast<DWORD>(bytes), &read, nullptr);
+  CloseHandle(file);
+  got = read;
+  size = static_cast<std::uintmax_t>(length.QuadPart);
+  return whole;
+}
+
 #else
 
 // A backslash separates, as on Windows where the packs are made, and as the module's own
@@ -107,6 +129,23 @@ platform::FileKind kindOf(const std::string& path) { return platform::fileKind(p
 
 std::FILE* openPath(const std::string& path, const char* mode) {
   return platform::openFile(path.c_str(), mode);
+}
+
+bool readHead(const std::string& path, unsigned char* head, std::size_t bytes, std::size_t& got,
+              std::uintmax_t& size) {
+  if (platform::namesDosDevice(path.c_str())) return false;
+  std::string hostPath = path;
+  std::replace(hostPath.begin(), hostPath.end(), '\\', '/');
+  // Not blocking, so that a FIFO is not waited on before it is seen to be none.
+  const int file = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK);
+  if (file < 0) return false;
+  struct stat status {};
+  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  const ssize_t bytesRead = regular ? read(file, head, bytes) : -1;
+  close(file);
+  got = bytesRead < 0 ? 0 : static_cast<std::size_t>(bytesRead);
+  size = regular ? static_cast<std::uintmax_t>(status.st_size) : 0;
+  return bytesRead >= 0;
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <stb_image.h>
 #include <stb_image_resize.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "command.h"
 #include "paths.h"
+#include "png_reader.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
@@ -29,6 +29,27 @@ int expand(int value, int bits) {
 std::string failure(const char* what) {
   const char* reason = stbi_failure_reason();
   return reason == nullptr ? std::string(what) : std::string(what) + " (" + reason + ")";
+}
+
+// Each channel's nearest level, as a table of the field in place: v * top / 255 is never
+// half-way between two levels (2 * 255 does not divide 2 * v * top + 255), so rounding in
+// integers gives what a rounding of the exact quotient gives.
+void packNearest(const Picture& picture, const int (&levels)[3], unsigned char* pixels,
+                 int pitch) {
+  std::uint16_t fields[3][256];
+  const int shifts[3] = {levels[1] == 63 ? 11 : 10, 5, 0};
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < 256; ++v) {
+      fields[c][v] = static_cast<std::uint16_t>((v * levels[c] * 2 + 255) / 510 << shifts[c]);
+    }
+  }
+  const unsigned char* in = picture.rgb.data();
+  for (int y = 0; y < picture.height; ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < picture.width; ++x, in += 3) {
+      row[x] = static_cast<std::uint16_t>(fields[0][in[0]] | fields[1][in[1]] | fields[2][in[2]]);
+    }
+  }
 }
 
 }  // namespace
@@ -89,6 +110,7 @@ bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelF
              ", larger than texlift reads (at most 8192x8192 pixels); make it smaller first";
     return false;
   }
+  if (readPlainPng(bytes, picture)) return true;
   const int wanted = channels == 2 || channels == 4 ? 4 : 3;
   unsigned char* decoded =
       stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, wanted);
@@ -100,10 +122,14 @@ bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelF
   picture.height = height;
   picture.transparent = false;
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
-  picture.rgb.resize(pixels * 3);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    std::memcpy(&picture.rgb[i * 3], decoded + i * wanted, 3);
-    if (wanted == 4 && decoded[i * 4 + 3] != 255) picture.transparent = true;
+  if (wanted == 3) {
+    picture.rgb.assign(decoded, decoded + pixels * 3);
+  } else {
+    picture.rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::memcpy(&picture.rgb[i * 3], decoded + i * 4, 3);
+      if (decoded[i * 4 + 3] != 255) picture.transparent = true;
+    }
   }
   stbi_image_free(decoded);
   return true;
@@ -116,7 +142,26 @@ bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> f
   return decodePicture(bytes, format, picture, reason);
 }
 
-Picture scaled(const Picture& picture, int width, int height) {
+std::uint64_t memoryToConvert(const std::filesystem::path& path) {
+  // A JPEG may hold its size behind blocks of other data; 128 KiB sees past most.
+  std::vector<unsigned char> head(128 << 10);
+  std::size_t got = 0;
+  std::uintmax_t fileBytes = 0;
+  if (!readHead(textOf(path), head.data(), head.size(), got, fileBytes)) {
+    got = 0;
+    fileBytes = 0;
+  }
+  head.resize(got);
+  int width = 0, height = 0;
+  const long long pixels = pictureSize(head, width, height)
+                               ? std::min(static_cast<long long>(width) * height, kMostPicturePixels)
+                               : kMostPicturePixels;
+  // The file and a copy of its compressed pixels; decoded as RGBA and kept as RGB; then the
+  // texture's own few megabytes.
+  return 2ull * fileBytes + 8ull * static_cast<std::uint64_t>(pixels) + (16u << 20);
+}
+
+Picture scaled(Picture picture, int width, int height) {
   if (picture.width == width && picture.height == height) return picture;
   Picture result;
   result.width = width;
@@ -131,29 +176,32 @@ void packPixels(const Picture& picture, PixelFormat format, bool dither, unsigne
                 int pitch) {
   const Masks masks = masksOf(format);
   const int levels[3] = {(1 << masks.redBits) - 1, (1 << masks.greenBits) - 1, 31};
+  if (!dither) {
+    packNearest(picture, levels, pixels, pitch);
+    return;
+  }
   const float steps[3] = {static_cast<float>(levels[0]), static_cast<float>(levels[1]), 31.0f};
   const int shifts[3] = {masks.greenBits + 5, 5, 0};
   // Floyd-Steinberg: each channel's rounding error goes on to the pixels not yet packed.
-  std::vector<float> error(dither ? static_cast<std::size_t>(picture.width + 2) * 3 * 2 : 0);
+  std::vector<float> error(static_cast<std::size_t>(picture.width + 2) * 3 * 2);
   for (int y = 0; y < picture.height; ++y) {
-    float* current = dither ? &error[(y % 2) * (picture.width + 2) * 3] : nullptr;
-    float* next = dither ? &error[((y + 1) % 2) * (picture.width + 2) * 3] : nullptr;
-    if (dither) std::fill(next, next + (picture.width + 2) * 3, 0.0f);
+    float* current = &error[(y % 2) * (picture.width + 2) * 3];
+    float* next = &error[((y + 1) % 2) * (picture.width + 2) * 3];
+    std::fill(next, next + (picture.width + 2) * 3, 0.0f);
     auto* row = reinterpret_cast<std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
     for (int x = 0; x < picture.width; ++x) {
       std::uint16_t value = 0;
       for (int c = 0; c < 3; ++c) {
-        float wanted = picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c];
-        if (dither) wanted += current[(x + 1) * 3 + c];
+        const float wanted =
+            picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c] +
+            current[(x + 1) * 3 + c];
         const int level =
             std::clamp(static_cast<int>(std::lround(wanted * steps[c] / 255.0f)), 0, levels[c]);
-        if (dither) {
-          const float quantisationError = wanted - static_cast<float>(level) * 255.0f / steps[c];
-          current[(x + 2) * 3 + c] += quantisationError * 7 / 16;
-          next[x * 3 + c] += quantisationError * 3 / 16;
-          next[(x + 1) * 3 + c] += quantisationError * 5 / 16;
-          next[(x + 2) * 3 + c] += quantisationError * 1 / 16;
-        }
+        const float quantisationError = wanted - static_cast<float>(level) * 255.0f / steps[c];
+        current[(x + 2) * 3 + c] += quantisationError * 7 / 16;
+        next[x * 3 + c] += quantisationError * 3 / 16;
+        next[(x + 1) * 3 + c] += quantisationError * 5 / 16;
+        next[(x + 2) * 3 + c] += quantisationError * 1 / 16;
         value = static_cast<std::uint16_t>(value | level << shifts[c]);
       }
       row[x] = value;
@@ -208,20 +256,6 @@ bool writeWhole(const std::filesystem::path& path, const std::vector<unsigned ch
   if (failure) {
     reason = failure.message();
     std::filesystem::remove(partial, failure);
-    return false;
-  }
-  return true;
-}
-
-bool encodePng(const Picture& picture, std::vector<unsigned char>& bytes, std::string& reason) {
-  const auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    const auto* begin = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), begin, begin + size);
-  };
-  if (stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3,
-                             picture.rgb.data(), picture.width * 3) == 0) {
-    reason = "cannot encode PNG";
     return false;
   }
   return true;

@@ -36,6 +36,14 @@ constexpr long long kMostPicturePixels = 8192LL * 8192;
 // The largest picture file the tool reads.
 constexpr std::uintmax_t kMostPictureFileBytes = 256u << 20;
 
+// The memory that the pictures converted at once may take: half the addresses of a 32-bit
+// process, whose stb decodes an 8192x8192 picture into 256 MiB and more.
+constexpr std::uint64_t kPicturesAtOnceBytes = sizeof(void*) == 4 ? 1ull << 30 : 4ull << 30;
+
+// The most memory that converting the picture file takes, from its header and its size: a
+// file whose header does not tell counts as the largest picture.
+std::uint64_t memoryToConvert(const std::filesystem::path& path);
+
 // "555" or "565" from --format; false for anything else.
 bool parsePixelFormat(const std::string& text, PixelFormat& format);
 // The --format 555|565 option of a command; gives the option, for a command that ties it to
@@ -54,7 +62,7 @@ bool loadPicture(const std::filesystem::path& path, std::optional<PixelFormat> f
                  Picture& picture, std::string& reason);
 
 // The picture scaled to width x height with a Catmull-Rom/Mitchell filter.
-Picture scaled(const Picture& picture, int width, int height);
+Picture scaled(Picture picture, int width, int height);
 
 // 16-bit pixels of the picture, rows `pitch` bytes apart from pixels, optionally dithered.
 void packPixels(const Picture& picture, PixelFormat format, bool dither, unsigned char* pixels,

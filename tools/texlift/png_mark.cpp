@@ -5,7 +5,6 @@
 
 #include <zlib.h>
 
-#include "command.h"
 #include "paths.h"
 
 namespace tool {
@@ -36,11 +35,12 @@ std::vector<unsigned char> markedPng(std::vector<unsigned char> png, const char*
 }
 
 bool markedBy(const std::filesystem::path& path, const char* maker) {
-  std::vector<unsigned char> bytes;
-  std::string reason;
-  if (!readFile(textOf(path), bytes, reason, 1u << 24)) return false;
+  // Only the head: a report looks at each of an earlier page's thousands of pictures twice.
   const std::string head = chunkHead(maker);
-  return bytes.size() > kHeaderChunkEnd + head.size() &&
+  std::vector<unsigned char> bytes(kHeaderChunkEnd + head.size() + 1);
+  std::size_t got = 0;
+  std::uintmax_t size = 0;
+  return readHead(textOf(path), bytes.data(), bytes.size(), got, size) && got == bytes.size() &&
          std::memcmp(bytes.data() + kHeaderChunkEnd, head.data(), head.size()) == 0;
 }
 

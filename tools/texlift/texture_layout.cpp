@@ -49,7 +49,7 @@ std::optional<PixelFormat> declaredFormat(const unsigned char* header) {
   return std::nullopt;
 }
 
-std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat format) {
+std::vector<unsigned char> textureFile(PixelFormat format) {
   std::vector<unsigned char> file(kTextureFileBytes);
   unsigned char header[kTexturePixelOffset];
   writeTextureFileHeader(header);  // the module's own, which declares 1-5-5-5
@@ -62,7 +62,6 @@ std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat 
   }
   std::memcpy(header + kMarkAt, kConvertMark, sizeof kConvertMark);
   std::memcpy(file.data(), header, sizeof header);
-  std::memcpy(file.data() + kTexturePixelOffset, pixels, kTextureBytes);
   return file;
 }
 

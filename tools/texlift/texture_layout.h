@@ -29,8 +29,9 @@ TextureOrigin originOf(const unsigned char* header);
 // The pixel format the header's masks declare, if it is one of the two.
 std::optional<PixelFormat> declaredFormat(const unsigned char* header);
 
-// A texture file of the pixels in texlift convert's layout: the module's header with the
-// masks of the format, and convert's mark in the file header's reserved bytes.
-std::vector<unsigned char> textureFile(const unsigned char* pixels, PixelFormat format);
+// A texture file in texlift convert's layout, its pixels zero for the caller to fill from
+// byte 70: the module's header with the masks of the format, and convert's mark in the
+// file header's reserved bytes.
+std::vector<unsigned char> textureFile(PixelFormat format);
 
 }  // namespace tool

@@ -115,6 +115,10 @@ class Benchmark {
     for (std::int64_t value = lo; value <= hi; value += step) Arg(value);
     return this;
   }
+  Benchmark* Apply(void (*custom)(Benchmark*)) {
+    custom(this);
+    return this;
+  }
   Benchmark* ArgName(const std::string& argumentName) {
     argumentName_ = argumentName;
     return this;
