@@ -22,33 +22,38 @@ IDirectDrawSurface* asTheGameHasIt(const FoundView& found, IDirectDrawSurface* s
   return found ? found.viewPointer() : surface;
 }
 
+// On the game's pictures where either end is enlarged, as the game sees them; a blit into an
+// enlarged surface makes its texture anew. DirectDraw's own blit between any others.
+template <class Original, class Blit>
+HRESULT blitAsTheGameSees(IDirectDrawSurface* target, IDirectDrawSurface* source,
+                          Original original, Blit blit) {
+  const Ends ends = endsOf(target, source);
+  if (!ends.target && !ends.source) return original();
+  IDirectDrawSurface* from = asTheGameHasIt(ends.source, source);
+  const auto onto = [&](IDirectDrawSurface* to) { return blit(to, from); };
+  const HRESULT result = ends.target ? onTheView(ends.target, target, onto) : onto(target);
+  if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
+  return result;
+}
+
 }  // namespace
 
 HRESULT handleBlt(BltMethod original, IDirectDrawSurface* target, RECT* targetRectangle,
                   IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags,
                   void* effects) noexcept {
-  const Ends ends = endsOf(target, source);
-  if (!ends.target && !ends.source) {
-    return original(target, targetRectangle, source, sourceRectangle, flags, effects);
-  }
-  IDirectDrawSurface* from = asTheGameHasIt(ends.source, source);
-  const auto blit = [&](IDirectDrawSurface* to) {
-    return platform::surfaceBlt(to, targetRectangle, from, sourceRectangle, flags, effects);
-  };
-  const HRESULT result = ends.target ? onTheView(ends.target, target, blit) : blit(target);
-  if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
-  return result;
+  return blitAsTheGameSees(
+      target, source,
+      [&] { return original(target, targetRectangle, source, sourceRectangle, flags, effects); },
+      [&](IDirectDrawSurface* to, IDirectDrawSurface* from) {
+        return platform::surfaceBlt(to, targetRectangle, from, sourceRectangle, flags, effects);
+      });
 }
 
 HRESULT handleBltFast(BltFastMethod original, IDirectDrawSurface* target, DWORD x, DWORD y,
                       IDirectDrawSurface* source, RECT* sourceRectangle, DWORD flags) noexcept {
-  const Ends ends = endsOf(target, source);
-  if (!ends.target && !ends.source) return original(target, x, y, source, sourceRectangle, flags);
-  IDirectDrawSurface* from = asTheGameHasIt(ends.source, source);
-  const auto blit = [&](IDirectDrawSurface* to) {
-    return platform::surfaceBltFast(to, x, y, from, sourceRectangle, flags);
-  };
-  const HRESULT result = ends.target ? onTheView(ends.target, target, blit) : blit(target);
-  if (SUCCEEDED(result) && ends.target) viewDrawn(*ends.target.view);
-  return result;
+  return blitAsTheGameSees(
+      target, source, [&] { return original(target, x, y, source, sourceRectangle, flags); },
+      [&](IDirectDrawSurface* to, IDirectDrawSurface* from) {
+        return platform::surfaceBltFast(to, x, y, from, sourceRectangle, flags);
+      });
 }
