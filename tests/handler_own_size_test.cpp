@@ -148,6 +148,8 @@ const LockCase kLocks[] = {
        s.lock.pitch = 2048;
      },
      false},
+    {"lock_describes_all_the_surface_cannot",
+     {}, [](DoubleSurface& s, RECT*&, RECT&) { s.describesItself = false; }, true},
     {"neither_lock_nor_surface_describes",
      {},
      [](DoubleSurface& s, RECT*&, RECT&) {
@@ -177,7 +179,7 @@ TEST_P(Locking, RecordsOnlyWholeTextures) {
   c.script(surface, rectangle, space);
   DDSURFACEDESC description;
   EXPECT_EQ(lock(surface, description, rectangle), surface.lock.result);
-  EXPECT_EQ(records(), c.recorded ? 1u : 0u);
+  ASSERT_EQ(records(), c.recorded ? 1u : 0u);
   if (c.recorded) {
     EXPECT_EQ(textureState().lockRegistry.records()[0].surface, surface.surface());
     EXPECT_EQ(textureState().lockRegistry.records()[0].pixels, surface.pixels());
