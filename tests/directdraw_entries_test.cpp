@@ -63,11 +63,28 @@ __attribute__((ms_hook_prologue, noinline)) HRESULT WINAPI outerLock(
   return inner(doubleOf(surface)->alias(), rectangle, description, flags, event);
 }
 
+// Unlocks of their own, one a template argument, for the count of a method's entries; this
+// program intercepts no other Unlock.
+using Unlock = HRESULT(WINAPI*)(IDirectDrawSurface*, void*);
+volatile Unlock unlockOfRecord = nullptr;
+
+template <int N>
+__attribute__((ms_hook_prologue, noinline, no_icf)) HRESULT WINAPI unlockRoutine(
+    IDirectDrawSurface* surface, void* rectangle) {
+  return unlockOfRecord(surface, rectangle);
+}
+
+template <int... N>
+std::array<void*, sizeof...(N)> unlockRoutines(std::integer_sequence<int, N...>) {
+  return {reinterpret_cast<void*>(&unlockRoutine<N>)...};
+}
+
 class Entries : public ::testing::Test {
  protected:
   void SetUp() override {
     recordDirectDraw();
     lockOfRecord = lockTrampoline;  // the double's lock, which records and answers
+    unlockOfRecord = unlockTrampoline;
     folder_.write("textures/config.cfg", "");
     inside_.emplace(folder_.path());
     buildTextureState();
@@ -111,6 +128,32 @@ TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   EXPECT_EQ(game(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(textureState().lockRegistry.size(), 1u);
   EXPECT_EQ(directDrawRecord().locks.size(), 1u);
+}
+
+// A method has kRoutinesPerMethod entries: a routine named twice in one batch, or no routine
+// at all, takes none of them, and a routine past them is left as it is.
+TEST_F(Entries, EachMethodHasItsEntriesAndARoutineNamedTwiceInOneBatchTakesOne) {
+  const auto routines = unlockRoutines(std::make_integer_sequence<int, directdraw::kRoutinesPerMethod + 1>{});
+  const directdraw::Wanted batch[] = {{directdraw::Method::unlock, routines[0]},
+                                      {directdraw::Method::unlock, nullptr},
+                                      {directdraw::Method::unlock, routines[0]}};
+  directdraw::interceptAll(batch);
+  for (int n = 1; n < directdraw::kRoutinesPerMethod; ++n) {
+    directdraw::intercept(directdraw::Method::unlock, routines[static_cast<std::size_t>(n)]);
+  }
+  for (int n = 0; n < directdraw::kRoutinesPerMethod; ++n) {
+    const platform::Interception known =
+        platform::interceptionOf(routines[static_cast<std::size_t>(n)]);
+    EXPECT_TRUE(known.known && known.status == platform::InterceptionStatus::ok) << n;
+  }
+  void* const past = routines[directdraw::kRoutinesPerMethod];
+  EXPECT_FALSE(directdraw::intercept(directdraw::Method::unlock, past));
+  DoubleSurface surface;
+  DDSURFACEDESC description{};
+  description.dwSize = sizeof description;
+  ASSERT_EQ(onLock(surface.surface(), nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(reinterpret_cast<Unlock>(past)(surface.surface(), nullptr), DD_OK);
+  EXPECT_EQ(textureState().lockRegistry.size(), 1u) << "the routine past them is not handled";
 }
 
 // A surface's table of its own: a routine of its own in every place but three, where one

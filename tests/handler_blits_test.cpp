@@ -144,10 +144,16 @@ const BlitCase kBlitsInto[] = {
        return platform::surfaceBltFast(s.target, 200, 0, s.sheet.surface(), nullptr, 0);
      },
      kInvalidRect, unchanged},
-    {"into_a_lost_surface",
+    {"bltfast_into_a_lost_surface",
      [](Surfaces& s) {
        doubleOf(s.target)->lost = true;
        return platform::surfaceBltFast(s.target, 0, 0, s.sheet.surface(), nullptr, 0);
+     },
+     DDERR_SURFACELOST, unchanged},
+    {"blt_into_a_lost_surface",
+     [](Surfaces& s) {
+       doubleOf(s.target)->lost = true;
+       return platform::surfaceBlt(s.target, nullptr, s.sheet.surface(), nullptr, 0, nullptr);
      },
      DDERR_SURFACELOST, unchanged},
 };

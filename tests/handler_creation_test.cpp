@@ -100,6 +100,12 @@ const CreationCase kCreations[] = {
        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
      },
      true},
+    {"mipmap_caps_without_their_flag",
+     [](DDSURFACEDESC& d) {
+       d.dwFlags &= ~DWORD{DDSD_CAPS};
+       d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+     },
+     true},
     {"format_without_its_flag",
      [](DDSURFACEDESC& d) {
        withPixels<DDPF_PALETTEINDEXED8, 8>(d);
@@ -147,6 +153,7 @@ TEST_P(Creation, TheGameSeesItsOwnSurfaceAndItsDescriptionStaysAsItWrote) {
     return;
   }
   EXPECT_NE(first.description, description) << "a copy is asked for";
+  EXPECT_EQ(first.asked.dwFlags & DDSD_MIPMAPCOUNT, 0u) << "no chain, no count of levels";
   EXPECT_EQ(first.width, 1024u);
   EXPECT_EQ(first.height, 1024u);
   EXPECT_EQ(real(made).shape().width, 1024u);
@@ -219,33 +226,42 @@ TEST_F(HandlerGame, AMipmapChainIsAskedForWithTheGamesNumberOfLevels) {
 // The view cannot be had: the game gets its surface at its own size, and the larger one goes.
 struct ViewFailureCase {
   const char* name;
-  int noMemoryAfter;  // memory runs out once this many surfaces are made; 0: DirectDraw
-                      // refuses the view
+  bool chain;          // three levels
+  int refused;         // the creation DirectDraw refuses, counted from the larger surface's
+  int noMemoryAfter;   // or memory runs out once this many surfaces are made
 };
 TEXLIFT_PRINTS_AS_NAME(ViewFailureCase)
+
+// Memory comes back as the larger surface goes.
+void memoryBackWithTheLast(DoubleSurface& surface, std::optional<AllocationFailure>& noMemory) {
+  surface.beforeRelease = [&surface, &noMemory] {
+    ULONG held = 0;
+    for (int v = 0; v < kVersions; ++v) held += surface.references(v);
+    if (held == 1) noMemory.reset();
+  };
+}
 
 class WithoutView : public HandlerGame, public ::testing::WithParamInterface<ViewFailureCase> {};
 
 TEST_P(WithoutView, TheGameGetsItsOwnSize) {
-  const int noMemoryAfter = GetParam().noMemoryAfter;
+  const ViewFailureCase& c = GetParam();
   startModule("");
   std::optional<AllocationFailure> noMemory;
   int made = 0;
   record_->createAnswer = [&](const DDSURFACEDESC&) {
-    return ++made == 2 && noMemoryAfter == 0 ? DDERR_OUTOFMEMORY : DD_OK;
+    return ++made == c.refused ? DDERR_OUTOFMEMORY : DD_OK;
   };
-  // Memory comes back as the larger surface goes.
   record_->afterMade = [&](DoubleSurface& surface) {
-    if (made == 1) {
-      surface.beforeRelease = [&surface, &noMemory] {
-        ULONG held = 0;
-        for (int v = 0; v < kVersions; ++v) held += surface.references(v);
-        if (held == 1) noMemory.reset();
-      };
-    }
-    if (made == noMemoryAfter) noMemory.emplace();
+    if (made == 1) memoryBackWithTheLast(surface, noMemory);
+    if (made == c.noMemoryAfter) noMemory.emplace();
   };
-  IDirectDrawSurface* surface = createTexture(kFormat565);
+  DDSURFACEDESC request = surfaceRequest(
+      256, kFormat565, c.chain ? DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : DDSCAPS_TEXTURE);
+  if (c.chain) {
+    request.dwFlags |= DDSD_MIPMAPCOUNT;
+    request.dwMipMapCount = 3;
+  }
+  IDirectDrawSurface* surface = create(request);
   noMemory.reset();
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(real(surface).shape().width, 256u);
@@ -253,10 +269,71 @@ TEST_P(WithoutView, TheGameGetsItsOwnSize) {
   EXPECT_EQ(surfacesAlive(), 1u) << "the larger surface, and any view, went back";
 }
 
-const ViewFailureCase kViewFailures[] = {{"directdraw_refuses_the_view", 0},
-                                         {"no_memory_for_the_view", 1},
-                                         {"no_memory_to_know_its_pointers", 2}};
+const ViewFailureCase kViewFailures[] = {
+    {"directdraw_refuses_the_view", false, 2, 0},
+    {"no_memory_for_the_view", false, 0, 1},
+    {"no_memory_to_know_its_pointers", false, 0, 2},
+    {"directdraw_refuses_a_chains_top_view", true, 2, 0},
+    {"directdraw_refuses_a_levels_view", true, 4, 0},
+};
 INSTANTIATE_TEST_SUITE_P(Handlers, WithoutView, ::testing::ValuesIn(kViewFailures), CaseName());
+
+// Memory may run out at any allocation once the last view of a chain is made: the game gets
+// a surface either way, and nothing of it is left half known.
+TEST_F(HandlerGame, MemoryRunningOutAnywhereLeavesNothingHalfKnown) {
+  startModule("");
+  bool whole = false;
+  for (int allowed = 0; !whole && allowed < 200; ++allowed) {
+    SCOPED_TRACE(allowed);
+    std::optional<AllocationFailure> noMemory;
+    int made = 0;
+    record_->createAnswer = [&](const DDSURFACEDESC&) {
+      ++made;
+      return DD_OK;
+    };
+    record_->afterMade = [&](DoubleSurface& surface) {
+      if (made == 1) memoryBackWithTheLast(surface, noMemory);
+      if (made == 4) noMemory.emplace(allowed);  // the larger chain and its three views
+    };
+    DDSURFACEDESC request =
+        surfaceRequest(256, kFormat565, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    request.dwFlags |= DDSD_MIPMAPCOUNT;
+    request.dwMipMapCount = 3;
+    IDirectDrawSurface* surface = create(request);
+    const bool struck = noMemory.has_value() && noMemory->struck();
+    noMemory.reset();
+    record_->createAnswer = nullptr;
+    record_->afterMade = nullptr;
+    ASSERT_NE(surface, nullptr);
+    const bool larger = real(surface).shape().width == 1024;
+    if (larger) {
+      DDSURFACEDESC locked;
+      ASSERT_EQ(lock(surface, locked), DD_OK);
+      EXPECT_EQ(locked.dwWidth, 256u);
+      ASSERT_EQ(unlock(surface), DD_OK);
+    }
+    whole = larger && !struck && real(surface).privateDataHeld() == 1;
+    real(surface).beforeRelease = nullptr;
+    EXPECT_EQ(release(surface), 0u);
+    EXPECT_EQ(textureState().views.size(), 0u) << "nothing known of it";
+    EXPECT_EQ(surfacesAlive(), 0u) << "nothing of it left made";
+  }
+  EXPECT_TRUE(whole) << "with memory enough, the chain is made larger at last";
+}
+
+// Pixels that are not RGB ones, of a FourCC format: the game gets its own size.
+TEST_F(HandlerGame, ASurfaceOfFourCCPixelsIsLeftAtItsOwnSize) {
+  startModule("");
+  DDSURFACEDESC request = surfaceRequest(256, kFormat565);
+  request.ddpfPixelFormat.dwFlags = kPixelsOfFourCC;
+  request.ddpfPixelFormat.dwFourCC = 0x32595559;  // YUY2
+  request.ddpfPixelFormat.dwRGBBitCount = 16;
+  IDirectDrawSurface* made = create(request);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(real(made).shape().width, 256u);
+  EXPECT_EQ(textureState().views.size(), 0u);
+  EXPECT_EQ(surfacesAlive(), 1u);
+}
 
 // An older DirectDraw has no surface 4 or 7: every version it has is the one surface, and
 // without private data to tell of the surface's end, its last Release does.
@@ -384,6 +461,19 @@ const MemoryCase kMemory[] = {
     {"larger_out_of_video_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFVIDEOMEMORY, 256, 2},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, CreationForMemory, ::testing::ValuesIn(kMemory), CaseName());
+
+// A surface DirectDraw does not make takes no room: the next one still fits.
+TEST_F(HandlerGame, ACreationThatFailsTakesNoRoom) {
+  platform::host::setAddressSpace({1024 * kMiB + 2 * kMiB + 192 * kKiB, 1024 * kMiB});
+  startModule("");
+  record_->createAnswer = [](const DDSURFACEDESC&) { return DDERR_OUTOFMEMORY; };
+  EXPECT_EQ(createTexture(kFormat565), nullptr);
+  record_->createAnswer = nullptr;
+  IDirectDrawSurface* made = createTexture(kFormat565);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(real(made).shape().width, 1024u);
+  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
+}
 
 // Textures made and not locked yet have no pixels yet, but will: they count against the
 // reserve from their creation on, the view beside each too.

@@ -149,6 +149,16 @@ const LockCase kLocks[] = {
        s.lock.pitch = 2048;
      },
      false},
+    {"reports_768_wide_in_rows_of_2048", {768, 1024, 16, 2048}, asIs, false},
+    {"format_from_the_lock_pitch_from_the_surface",
+     {},
+     [](DoubleSurface& s, RECT*&, RECT&) {
+       s.lock.flags &= ~DWORD{DDSD_PITCH};
+       s.describedFlags &= ~DWORD{DDSD_PIXELFORMAT};
+     },
+     true},
+    {"lock_describes_all_the_surface_cannot",
+     {}, [](DoubleSurface& s, RECT*&, RECT&) { s.describesItself = false; }, true},
     {"neither_lock_nor_surface_describes",
      {},
      [](DoubleSurface& s, RECT*&, RECT&) {
@@ -178,7 +188,7 @@ TEST_P(Locking, RecordsOnlyWholeTextures) {
   c.script(surface, rectangle, space);
   DDSURFACEDESC description;
   EXPECT_EQ(lock(surface, description, rectangle), surface.lock.result);
-  EXPECT_EQ(records(), c.recorded ? 1u : 0u);
+  ASSERT_EQ(records(), c.recorded ? 1u : 0u);
   if (c.recorded) {
     EXPECT_EQ(textureState().lockRegistry.records()[0].surface, surface.surface());
     EXPECT_EQ(textureState().lockRegistry.records()[0].pixels, surface.pixels());

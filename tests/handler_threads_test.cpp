@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,17 @@ namespace {
 using namespace testing_support;
 
 class HandlerThreads : public HandlerGame {};
+
+// Waits until the flag is set, or a long while has passed, for a module that never sets it
+// fails the test instead of holding it for ever.
+bool waitFor(const std::atomic<bool>& flag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!flag.load()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    platform::yieldThread();
+  }
+  return true;
+}
 
 TEST_F(HandlerThreads, EachThreadsTexturesComeOutAsTheGameMustSeeThem) {
   constexpr int kThreads = 4;
@@ -92,7 +104,7 @@ TEST_F(HandlerThreads, ASurfacesLastReleaseWaitsForTheWorkOnIt) {
 
   larger.beforeLock = [&](DWORD) {
     inWork.store(true);
-    while (!releasing.load()) platform::yieldThread();
+    waitFor(releasing);
 #if defined(_WIN32)
     const DWORD started = GetTickCount();
     while (!released.load() && GetTickCount() - started < 500) Sleep(1);
@@ -122,13 +134,14 @@ TEST_F(HandlerThreads, ASurfacesLastReleaseWaitsForTheWorkOnIt) {
       unlocked.store(platform::surfaceUnlock(surface));
       return;
     }
-    while (!inWork.load()) platform::yieldThread();
+    if (!waitFor(inWork)) return;
 #if !defined(_WIN32)
     waitsBefore.store(platform::host::givenWay());
 #endif
     releasing.store(true);
     left.store(platform::surfaceRelease(surface));
   });
+  EXPECT_TRUE(inWork.load()) << "the module's work never locked the larger surface";
   EXPECT_EQ(unlocked.load(), DD_OK);
   EXPECT_EQ(left.load(), 0u);
   EXPECT_TRUE(released.load());
@@ -153,7 +166,7 @@ TEST_F(HandlerThreads, AViewWorkedOnIsNotGivenBackUnderTheWork) {
   // it locked to read.
   view.beforeUnlock = [&] {
     if ((view.lastLockFlags & DDLOCK_READONLY) == 0 || inWork.exchange(true)) return;
-    while (!goOn.load()) platform::yieldThread();
+    waitFor(goOn);
   };
   const GamePicture picture = gamePicture(256, kFormat565, 2);
   runThreads(2, [&](int thread) {
@@ -168,12 +181,13 @@ TEST_F(HandlerThreads, AViewWorkedOnIsNotGivenBackUnderTheWork) {
       platform::surfaceUnlock(surface);
       return;
     }
-    while (!inWork.load() || !view.isLocked()) platform::yieldThread();
+    if (!waitFor(inWork)) return;
     doubleRelease(surface);  // DirectDraw's own, unseen by the module
     DDSURFACEDESC small = surfaceRequest(128, kFormat565);
     create(small);  // a handler that gives back what is forgotten
     goOn.store(true);
   });
+  ASSERT_TRUE(inWork.load()) << "the module's work never read the view";
   EXPECT_EQ(record_->destroyedLocked.load(), 0) << "the view went while the module read it";
   EXPECT_EQ(textureState().views.size(), 0u);
   DDSURFACEDESC small = surfaceRequest(128, kFormat565);

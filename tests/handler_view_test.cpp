@@ -22,9 +22,9 @@ TEXLIFT_PRINTS_AS_NAME(FormatCase)
 const FormatCase kFormats[] = {{"565", kFormat565}, {"1555", kFormat1555},
                                {"X8R8G8B8", kFormatX8R8G8B8}, {"A8R8G8B8", kFormatA8R8G8B8}};
 
-class GameView : public HandlerGame, public ::testing::WithParamInterface<FormatCase> {};
+class TheGamesView : public HandlerGame, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(GameView, ALockAndTheDescriptionShowTheGamesSizeAndTheViewsRows) {
+TEST_P(TheGamesView, ALockAndTheDescriptionShowTheGamesSizeAndTheViewsRows) {
   const Format& format = GetParam().format;
   startModule("");
   IDirectDrawSurface* surface = createTexture(format);
@@ -58,7 +58,7 @@ TEST_P(GameView, ALockAndTheDescriptionShowTheGamesSizeAndTheViewsRows) {
   EXPECT_EQ(unlock(surface), DD_OK);
 }
 
-TEST_P(GameView, TheGameReadsBackExactlyWhatItDrew) {
+TEST_P(TheGamesView, TheGameReadsBackExactlyWhatItDrew) {
   const Format& format = GetParam().format;
   startModule("");
   IDirectDrawSurface* surface = createTexture(format);
@@ -85,7 +85,7 @@ TEST_P(GameView, TheGameReadsBackExactlyWhatItDrew) {
       << "the texture is made anew from the whole picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(Handlers, GameView, ::testing::ValuesIn(kFormats), CaseName());
+INSTANTIATE_TEST_SUITE_P(Handlers, TheGamesView, ::testing::ValuesIn(kFormats), CaseName());
 
 TEST_F(HandlerGame, ASecondLockIsRefusedAndAnUnlockWithoutLockChangesNothing) {
   startModule("");
@@ -188,6 +188,36 @@ TEST_F(HandlerGame, ARefusedDescriptionIsLeftAsTheGameGaveIt) {
   EXPECT_EQ(described.dwWidth, 0x5A5Au);
   EXPECT_EQ(described.dwHeight, 0x5A5Au);
   EXPECT_EQ(described.lPitch, 0x5A5A);
+}
+
+// A lock and a device context open at once: the texture is made when the last closes, from
+// all the game drew through both.
+TEST_F(HandlerGame, TheTextureIsMadeWhenTheLastOfTheGamesLocksAndDeviceContextsCloses) {
+  startModule("");
+  IDirectDrawSurface* surface = createTexture(kFormat565);
+  ASSERT_NE(surface, nullptr);
+  const GamePicture picture = gamePicture(256, kFormat565, 5);
+  DDSURFACEDESC locked;
+  ASSERT_EQ(lock(surface, locked), DD_OK);
+  HDC dc = nullptr;
+  ASSERT_EQ(platform::surfaceGetDC(surface, &dc), DD_OK);
+  DoubleSurface bitmap({256, 256, 16, 0, kFormat565.red, kFormat565.green, kFormat565.blue});
+  for (int y = 0; y < 256; ++y) {
+    std::memcpy(bitmap.pixels() + y * bitmap.pitch(),
+                &picture.pixels[static_cast<std::size_t>(y * 512)], 512);
+  }
+  HDC from = nullptr;
+  ASSERT_EQ(bitmap.getDC(&from), DD_OK);
+  EXPECT_TRUE(platform::stretchBlt(dc, 0, 0, 256, 128, from, 0, 0, 256, 128, SRCCOPY));
+  bitmap.releaseDC(from);
+  ASSERT_EQ(platform::surfaceReleaseDC(surface, dc), DD_OK);
+  EXPECT_EQ(real(surface).lockCalls, 0) << "the game's lock is still open";
+  for (int y = 128; y < 256; ++y) {
+    std::memcpy(static_cast<unsigned char*>(locked.lpSurface) + y * locked.lPitch,
+                &picture.pixels[static_cast<std::size_t>(y * 512)], 512);
+  }
+  ASSERT_EQ(unlock(surface), DD_OK);
+  EXPECT_TRUE(packedRows(real(surface)) == stretchedTexture(picture));
 }
 
 TEST_F(HandlerGame, AColourKeyIsSetOnBothSurfaces) {

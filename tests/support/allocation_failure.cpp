@@ -6,9 +6,21 @@
 namespace {
 
 bool failing = false;
+int allowedLeft = 0;
+bool anyFailed = false;
+
+bool fails() {
+  if (!failing) return false;
+  if (allowedLeft == 0) {
+    anyFailed = true;
+    return true;
+  }
+  --allowedLeft;
+  return false;
+}
 
 void* allocate(std::size_t size) {
-  if (failing) throw std::bad_alloc();
+  if (fails()) throw std::bad_alloc();
   if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
   throw std::bad_alloc();
 }
@@ -17,7 +29,13 @@ void* allocate(std::size_t size) {
 
 namespace testing_support {
 
-AllocationFailure::AllocationFailure() { failing = true; }
+AllocationFailure::AllocationFailure(int allowed) {
+  allowedLeft = allowed;
+  anyFailed = false;
+  failing = true;
+}
+
+bool AllocationFailure::struck() const { return anyFailed; }
 AllocationFailure::~AllocationFailure() { failing = false; }
 
 }  // namespace testing_support
@@ -25,10 +43,10 @@ AllocationFailure::~AllocationFailure() { failing = false; }
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return failing ? nullptr : std::malloc(size != 0 ? size : 1);
+  return fails() ? nullptr : std::malloc(size != 0 ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return failing ? nullptr : std::malloc(size != 0 ? size : 1);
+  return fails() ? nullptr : std::malloc(size != 0 ? size : 1);
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }

@@ -146,6 +146,7 @@ DoubleSurface::DoubleSurface(SurfaceShape shape, int madeAs) : shape_(shape), ma
     references_[v].store(0);
   }
   references_[madeAs_].store(1);
+  privateData_.reserve(4);  // SetPrivateData needs no memory while a test takes it away
   lock = {DD_OK, kDescribed, shape_.width, shape_.height, shape_.pitch, shape_.bitsPerPixel,
           pixels_};
   {
@@ -287,7 +288,10 @@ void DoubleSurface::describe(DDSURFACEDESC& d) const {
   DDPIXELFORMAT& f = d.ddpfPixelFormat;
   f.dwSize = kPixelFormatBytes;
   f.dwRGBBitCount = shape_.bitsPerPixel;
-  if (shape_.bitsPerPixel == 8) {
+  if (shape_.fourCC != 0) {
+    f.dwFlags = kPixelsOfFourCC;
+    f.dwFourCC = shape_.fourCC;
+  } else if (shape_.bitsPerPixel == 8) {
     f.dwFlags = DDPF_PALETTEINDEXED8;
   } else {
     f.dwFlags = DDPF_RGB | (shape_.alpha != 0 ? DDPF_ALPHAPIXELS : 0);

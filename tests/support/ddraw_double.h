@@ -47,6 +47,7 @@ constexpr DWORD kBltFastWait = 0x10;              // DDBLTFAST_WAIT
 constexpr DWORD kKeyDestinationBlt = 0x2;         // DDCKEY_DESTBLT
 constexpr DWORD kKeySourceBlt = 0x8;              // DDCKEY_SOURCEBLT
 constexpr DWORD kPixelsOfZ = 0x400;               // DDPF_ZBUFFER
+constexpr DWORD kPixelsOfFourCC = 0x4;            // DDPF_FOURCC
 
 #if defined(_WIN32)
 using BltEffects = DDBLTFX;
@@ -69,6 +70,7 @@ struct SurfaceShape {
   DWORD red = 0, green = 0, blue = 0, alpha = 0;
   DWORD caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
   DWORD levels = 1;  // a mipmap chain's, this surface's own included
+  DWORD fourCC = 0;  // pixels of a FourCC format (YUY2, say) rather than RGB ones
 };
 
 // What a lock of the surface hands back; starts as the surface itself reports it. The

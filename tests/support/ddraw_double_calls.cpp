@@ -314,6 +314,9 @@ SurfaceShape shapeAskedFor(const DDSURFACEDESC& d) {
       shape.alpha = (f.dwFlags & DDPF_ALPHAPIXELS) != 0 ? f.dwRGBAlphaBitMask : 0;
     } else if ((f.dwFlags & DDPF_PALETTEINDEXED8) != 0) {
       shape.bitsPerPixel = 8;
+    } else if ((f.dwFlags & kPixelsOfFourCC) != 0) {
+      shape.fourCC = f.dwFourCC;
+      if (shape.bitsPerPixel == 0) shape.bitsPerPixel = 16;
     }
   }
   const DWORD chain = DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
