@@ -490,6 +490,26 @@ TEST_F(HandlerGame, TexturesNotLockedYetCountAgainstTheReserve) {
   platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
 }
 
+// So do those left at the game's own size: once the address space is walked again, the
+// pixels they are still to take are not taken to be free.
+TEST_F(HandlerGame, TexturesLeftAtTheGamesSizeNotLockedYetCountAgainstTheReserve) {
+  platform::host::setAddressSpace({1024 * kMiB + kMiB, 1024 * kMiB});
+  startModule("");
+  const auto makeTextures = [&](int count) {
+    int larger = 0;
+    for (int texture = 0; texture < count; ++texture) {
+      IDirectDrawSurface* made = createTexture(kFormat565);
+      if (made != nullptr) larger += real(made).shape().width == 1024;
+    }
+    return larger;
+  };
+  ASSERT_EQ(makeTextures(128), 0) << "no room for a larger one";
+  // Room for three more once walked again, were the 128 textures of 128 KiB already in it.
+  platform::host::setAddressSpace({1024 * kMiB + 8 * kMiB + 256 * kKiB, 1024 * kMiB});
+  EXPECT_EQ(makeTextures(8), 0) << "their 16 MiB still to come leave no room";
+  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
+}
+
 #endif
 
 }  // namespace
