@@ -10,7 +10,8 @@ extern CreateSurfaceMethod createSurfaceTrampoline;
 extern LockMethod lockTrampoline;
 extern UnlockMethod unlockTrampoline;
 // Set with them: what onCreateSurface does with each surface made, so that the surface's
-// other methods (Release and the blits) are learned from its method table.
+// other methods (Release, the blits, the game's view's calls) are learned from its method
+// table.
 extern void (*learnSurfaceMethods)(IDirectDrawSurface* surface);
 
 // Makes a 1024x1024 surface, and the game's view at its own size beside it, wherever the game

@@ -1,8 +1,8 @@
 #pragma once
-// The three routines that run in place of DirectDraw's surface creation, lock and unlock.
-// Each has the argument list, result and calling convention of the method it stands in for,
-// does its work around one call of the original, and hands that call's result back to the
-// game.
+// The module's work around the DirectDraw and Direct3D methods it intercepts, one handler a
+// method, each given the original routine to call. Every handler has the method's arguments
+// after the original, and the game always gets DirectDraw's own result, or the one DirectDraw
+// gives the same call on the game's view of its surface.
 #include "platform/directdraw.h"
 
 using CreateSurfaceMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDraw*, DDSURFACEDESC*,
@@ -17,8 +17,8 @@ using BltMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, RECT*, IDirectDr
 using BltFastMethod = HRESULT(TEXLIFT_METHOD*)(IDirectDrawSurface*, DWORD, DWORD,
                                                IDirectDrawSurface*, RECT*, DWORD);
 
-// The same work around a call of the given original, for routines intercepted wherever
-// DirectDraw's method tables lead: each has a trampoline of its own.
+// Creation, the game's view of enlarged surfaces, and 1024x1024 surfaces the game made
+// itself (directdraw/fixed_entries.h says what each does).
 HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDraw,
                             DDSURFACEDESC* description, IDirectDrawSurface** surface,
                             IUnknown* outer) noexcept;
