@@ -157,6 +157,23 @@ TEST_F(TextureOutcomesLog, PastTwoThousandKeysTheRestAreCountedNotNamed) {
   EXPECT_NE(totals[0].find("; 37 of them not named above"), std::string::npos) << totals[0];
 }
 
+TEST_F(TextureOutcomesLog, PastTheTableTheTotalsAreAFloorAndAKeyMetAgainStillAddsNothing) {
+  const int keys = TextureOutcomes::kSlots + 100;
+  for (int round = 0; round < 2; ++round) {
+    for (int key = 1; key <= keys; ++key) {
+      outcomes_->note(static_cast<std::uint32_t>(key) * 2654435761u, TextureOutcome::kept, "x.bmp");
+    }
+  }
+  outcomes_->sayTotals(true);
+  const std::vector<std::string> totals = matching(lines(), "^textures in all");
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].rfind("textures in all (at least): 0 replaced, " +
+                                std::to_string(TextureOutcomes::kMostKept) + " kept, ",
+                            0),
+            0u)
+      << totals[0];
+}
+
 TEST_F(TextureOutcomesLog, ThreadsMeetingTheSameKeysTellEachOnce) {
   constexpr int kKeys = 500;
   runThreads(6, [&](int thread) {

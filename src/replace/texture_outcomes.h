@@ -22,12 +22,12 @@ class TextureOutcomes {
   void sayTotals(bool inAll) noexcept;
 
   static constexpr int kMostNamed = 2000;
-
- private:
-  // Three quarters full at most, so that a probe stays short; keys past that go uncounted,
-  // and the totals say they are a floor.
+  // The table is three quarters full at most, so that a probe stays short; keys past that
+  // go uncounted, and the totals say they are a floor.
   static constexpr int kSlots = 8192;
   static constexpr int kMostKept = kSlots * 3 / 4;
+
+ private:
   static constexpr std::time_t kTotalsEvery = 5 * 60;
 
   bool firstMeeting(std::uint32_t key) noexcept;
