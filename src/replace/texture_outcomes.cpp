@@ -1,6 +1,7 @@
 #include "replace/texture_outcomes.h"
 
 #include <cstdio>
+#include <new>
 
 #include "log/texlift_log.h"
 #include "platform/files.h"
@@ -10,7 +11,14 @@
 namespace {
 
 const char* whyNotLoaded(const char* path) {
-  switch (platform::fileKind(path)) {
+  platform::FileKind kind;
+  try {
+    kind = platform::fileKind(path);
+  } catch (const std::bad_alloc&) {
+    // The host's file calls build strings; a load that failed for memory lands here.
+    return "did not load (out of memory)";
+  }
+  switch (kind) {
     case platform::FileKind::missing: return "is missing";
     case platform::FileKind::directory: return "is a folder";
     case platform::FileKind::device: return "names a device";
