@@ -228,3 +228,7 @@ std::size_t countLineEnds(const char* bytes, std::size_t size) {
   for (; at < size; ++at) lines += bytes[at] == '\n';
   return lines;
 }
+
+std::uint32_t tableReadFloor(const std::uint32_t* table, std::uint32_t size, std::uint32_t key) {
+  return table[(key * 0x9E3779B1u) & (size - 1)];
+}

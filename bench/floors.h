@@ -78,3 +78,7 @@ void againstFloor(State& state, double unit, const std::string& floorName, Path 
   state.counters[floorName] = floorSeconds / unit / static_cast<double>(state.iterations());
   state.counters["ratio"] = pathSeconds / floorSeconds;
 }
+
+// One word read from a table of `size` words (a power of two) at the slot the key hashes
+// to: what telling a key met before costs at the least.
+std::uint32_t tableReadFloor(const std::uint32_t* table, std::uint32_t size, std::uint32_t key);

@@ -70,6 +70,20 @@ TEST_F(Log, ASessionsLinesAreBoundedAndTheLastSaysSo) {
   EXPECT_EQ(written[written.size() - 2], "event " + std::to_string(written.size() - 3));
 }
 
+// The caller of logCounted keeps its own lines once each and bounded: the events' bound and
+// their once-only rule are not its, and its lines leave the events their room.
+TEST_F(Log, CountedLinesAreWrittenAsGivenBesideTheBoundedEvents) {
+  for (int i = 0; i < 1000; ++i) logCounted("texture %d\nnot this", i % 500);
+  logEvent("catalogue read");
+  logEvent("catalogue read");
+  const std::vector<std::string> written = lines();
+  ASSERT_EQ(written.size(), 1002u);
+  EXPECT_EQ(written[1], "texture 0");
+  EXPECT_EQ(written[501], "texture 0") << "written again when asked again";
+  EXPECT_EQ(written[1000], "texture 499");
+  EXPECT_EQ(written[1001], "catalogue read");
+}
+
 TEST_F(Log, ALongLineIsCutNotSplit) {
   logEvent("%s", std::string(5000, 'x').c_str());
   const std::vector<std::string> written = lines();

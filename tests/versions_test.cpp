@@ -72,6 +72,19 @@ TEST_P(WineDirectDrawGame, TexturesAreReplacedKeptAndStretched) {
   if (std::string(GetParam().road) == "COM") {
     EXPECT_NE(log.find("DirectDraw's class factory CreateInstance at "), std::string::npos) << log;
   }
+
+  // What became of each texture, once a key, and the totals at the game's end.
+  const std::vector<std::string> outcomes = {
+      "\r\n" + keyOf(surfaceWithPicture(0)) + " replaced by brick.bmp\r\n",
+      "\r\n" + keyOf(surfaceWithPicture(1)) + " kept: textures\\missing.bmp is missing\r\n",
+      "\r\n" + keyOf(surfaceWithPicture(2)) + " stretched: not catalogued\r\n",
+      "\r\ntextures in all: 1 replaced, 1 kept, 1 stretched, 0 left at the game's own size for "
+      "memory\r\n"};
+  for (const std::string& outcome : outcomes) {
+    const std::size_t at = log.find(outcome);
+    EXPECT_NE(at, std::string::npos) << outcome << "\n" << log;
+    EXPECT_EQ(log.find(outcome, at + 1), std::string::npos) << "once: " << outcome << "\n" << log;
+  }
 }
 
 TEST_P(WineDirectDrawGame, WithoutTheModuleNothingChanges) {

@@ -47,15 +47,31 @@ void start() {
   writeLine(line);
 }
 
+void formatLine(char (&line)[kLineBytes], const char* format, va_list arguments) {
+  std::vsnprintf(line, sizeof line, format, arguments);
+  line[std::strcspn(line, "\r\n")] = '\0';
+}
+
 }  // namespace
+
+void logCounted(const char* format, ...) noexcept {
+  char line[kLineBytes];
+  va_list arguments;
+  va_start(arguments, format);
+  formatLine(line, format, arguments);
+  va_end(arguments);
+
+  const platform::SpinGuard held(session.guard);
+  if (!session.started) start();
+  if (session.file != nullptr) writeLine(line);
+}
 
 void logEvent(const char* format, ...) noexcept {
   char line[kLineBytes];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  formatLine(line, format, arguments);
   va_end(arguments);
-  line[std::strcspn(line, "\r\n")] = '\0';
 
   const platform::SpinGuard held(session.guard);
   if (!session.started) start();

@@ -14,3 +14,7 @@
 
 // printf-style; a line end in the text ends the line there.
 void logEvent(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;
+
+// Like logEvent, but neither weighed against the lines before nor counted against their
+// bound: for a caller that keeps its own lines once each, and bounded.
+void logCounted(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;

@@ -32,20 +32,25 @@ TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, voi
                            LONG texturePitch, const PixelMasks& masks) noexcept {
   char key[kKeyTextSize];
   writeKeyText(pictureKey, key);
-  const char* fileName = textureState().catalogue.fileFor(key);
+  TextureState& state = textureState();
+  const char* fileName = state.catalogue.fileFor(key);
   if (fileName == nullptr) {
     noteUncatalogued(key, picture, masks);
+    state.outcomes.note(pictureKey, TextureOutcome::stretched);
     enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
                    texturePitch);
     return TextureOutcome::stretched;
   }
   char path[kPathSize];
-  if (replacementPath(fileName, path) && replaceTexture(path, texture, texturePitch, masks)) {
+  const bool named = replacementPath(fileName, path);
+  if (named && replaceTexture(path, texture, texturePitch, masks)) {
     noteOutcome(key, TextureOutcome::replaced);
+    state.outcomes.note(pictureKey, TextureOutcome::replaced, fileName);
     return TextureOutcome::replaced;
   }
   placePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
                texturePitch, kTextureSide);
   noteOutcome(key, TextureOutcome::kept);
+  state.outcomes.note(pictureKey, TextureOutcome::kept, fileName, named ? path : nullptr);
   return TextureOutcome::kept;
 }

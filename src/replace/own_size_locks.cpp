@@ -107,7 +107,8 @@ void makeOwnTexture(const LockRecord& record) {
   }
   char text[kKeyTextSize];
   writeKeyText(key, text);
-  const char* fileName = textureState().catalogue.fileFor(text);
+  TextureState& state = textureState();
+  const char* fileName = state.catalogue.fileFor(text);
   if (fileName == nullptr) {
     // A picture the game drew at this size is left as drawn.
     if (!fresh) return;
@@ -115,13 +116,16 @@ void makeOwnTexture(const LockRecord& record) {
                      {record.pixels, record.pitch, kTextureSide,
                       static_cast<int>(record.masks.bits / 8)},
                      record.masks);
+    state.outcomes.note(key, TextureOutcome::stretched);
     stretchCorner(record);
     return;
   }
   char path[kPathSize];
-  const bool replaced = replacementPath(fileName, path) &&
-                        TextureState::loadReplacementTexture(path, record.pixels);
-  noteOutcome(text, replaced ? TextureOutcome::replaced : TextureOutcome::kept);
+  const bool named = replacementPath(fileName, path);
+  const bool replaced = named && TextureState::loadReplacementTexture(path, record.pixels);
+  const TextureOutcome outcome = replaced ? TextureOutcome::replaced : TextureOutcome::kept;
+  noteOutcome(text, outcome);
+  state.outcomes.note(key, outcome, fileName, named ? path : nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ void noteLeftAtOwnSizeInAll() noexcept {
   if (count > 0) logEvent("in all, %d textures were left at the game's own size", count);
 }
 
+int leftAtOwnSizeSoFar() noexcept { return leftAtOwnSize.load(std::memory_order_relaxed); }
+
 void noteUnreadableLevels(const PixelMasks& masks) noexcept {
   logEvent("a mipmap chain of %u-bit pixels (masks %x %x %x %x) cannot be averaged: its "
            "smaller levels stay as the game draws them",

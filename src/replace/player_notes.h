@@ -8,6 +8,7 @@
 // on, and once more when the module goes.
 void noteLeftAtOwnSize() noexcept;
 void noteLeftAtOwnSizeInAll() noexcept;
+int leftAtOwnSizeSoFar() noexcept;
 
 // A mipmap chain whose smaller levels stay as the game draws them; said once a format.
 void noteUnreadableLevels(const PixelMasks& masks) noexcept;

@@ -85,7 +85,10 @@ TextureState::TextureState() {
   }
 }
 
-TextureState::~TextureState() { noteLeftAtOwnSizeInAll(); }
+TextureState::~TextureState() {
+  outcomes.sayTotals(true);
+  noteLeftAtOwnSizeInAll();
+}
 
 std::uint32_t TextureState::textureFingerprint(const void* words,
                                                std::int32_t byteCount) noexcept {

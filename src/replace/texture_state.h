@@ -6,6 +6,7 @@
 #include "replace/address_reserve.h"
 #include "replace/game_views.h"
 #include "replace/lock_registry.h"
+#include "replace/texture_outcomes.h"
 
 // Everything of the module that outlives one call. Its members go in reverse order: the
 // catalogue first, then the lock registry, whose records are dropped without a call to
@@ -14,7 +15,8 @@ class TextureState {
  public:
   // Reads textures\config.cfg; when it cannot be opened, takes the fatal stop.
   TextureState();
-  // Tells the log, last, how many textures stayed at the game's own size.
+  // Tells the log, last, what became of the textures in all, and how many stayed at the
+  // game's own size.
   ~TextureState();
   TextureState(const TextureState&) = delete;
   TextureState& operator=(const TextureState&) = delete;
@@ -31,6 +33,7 @@ class TextureState {
   // The game's own picture of each surface the module made larger.
   GameViews views;
   AddressReserve addressReserve;
+  TextureOutcomes outcomes;
 };
 
 // The one instance: the module's global object, built before its interceptions exist.
