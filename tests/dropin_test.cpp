@@ -44,6 +44,36 @@ std::size_t count(const std::string& text, const std::string& line) {
   return found;
 }
 
+// The lines of texlift.log, their CR LF ends taken off.
+std::vector<std::string> logLines(const fs::path& log) {
+  std::vector<std::string> lines;
+  const std::string text = fs::exists(log) ? readBytes(log) : std::string();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + " (no CR LF at its end)");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The log's line that is before, a path, then after; the path, or empty when there is none.
+fs::path pathInLine(const std::vector<std::string>& lines, const std::string& before,
+                    const std::string& after) {
+  for (const std::string& line : lines) {
+    if (line.size() > before.size() + after.size() && line.rfind(before, 0) == 0 &&
+        line.compare(line.size() - after.size(), after.size(), after) == 0) {
+      const std::string path =
+          line.substr(before.size(), line.size() - before.size() - after.size());
+      return fs::path(std::u8string(path.begin(), path.end()));  // the log is UTF-8
+    }
+  }
+  return {};
+}
+
 // The game's folder: the game, the drop-in as ddraw.dll, texlift.dll and a pack.
 class DropInGame : public GameFolder {
  protected:
@@ -73,6 +103,17 @@ class DropInGame : public GameFolder {
   ChildResult launch(const std::string& way) {
     const WorkingDirectory inside(folder_.path());
     return runChild(siblingProgram("texlift-launch"), {"texlift_dropin_game.exe", way, "shown"});
+  }
+  std::vector<std::string> log() const { return logLines(folder_.path() / "texlift.log"); }
+  // The log names the chained wrapper by its file and version.
+  void expectChainNamed(const std::string& version) {
+    const fs::path named = pathInLine(log(), "ddraw.chain.dll: ",
+                                      ", version " + version +
+                                          ", chained under the drop-in as the real DirectDraw");
+    EXPECT_FALSE(named.empty()) << readBytes(folder_.path() / "texlift.log");
+    if (!named.empty()) {
+      EXPECT_TRUE(fs::equivalent(named, folder_.path() / "ddraw.chain.dll")) << named;
+    }
   }
   // Each texture handled once: the brick wall replaced, the checkerboard kept, the lettering
   // stretched a single time; texlift in the game once, on the real DirectDraw.
@@ -178,6 +219,7 @@ TEST_F(DropInGame, AChainedWrapperStillDoesItsWork) {
     expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
     EXPECT_EQ(count(run.output, std::string("wrapper: ") + call + "\n"), 1u)
         << way << "\n" << run.output;
+    expectChainNamed("2.5.0.7");
   }
 }
 
@@ -189,6 +231,7 @@ TEST_F(DropInGame, AWrapperCallingBackAtItsStartIsAnswered) {
   const ChildResult run = play("draw1");
   EXPECT_TRUE(has(run, "wrapper: at start, ddraw.dll said 0x80004001")) << run.output;
   expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
+  expectChainNamed("unknown (it has no version resource)");
 }
 
 // The build of the fixed offsets, chained: that build is confirmed and patched, as when the
@@ -204,28 +247,99 @@ TEST_F(DropInGame, OnTheBuildOfTheFixedOffsetsThoseArePatched) {
   }
 }
 
-// A copy of the drop-in where the chained DirectDraw goes would lead every call back into
-// the drop-in: the system's own is taken instead.
-TEST_F(DropInGame, NeverChainsToADropIn) {
-  chain(built("drop-in/ddraw.dll"));
+// A ddraw.chain.dll that is no DirectDraw is passed over for the system's own, and the log
+// names it and says why. A copy of the drop-in there would lead every call back into it.
+struct RefusedChainCase {
+  const char* name;
+  const char* why;
+};
+TEXLIFT_PRINTS_AS_NAME(RefusedChainCase)
+
+const RefusedChainCase kRefusedChains[] = {
+    {"NotAProgram", " cannot be loaded (error 193)"},
+    {"ExportsNoDirectDrawCreate", " is no DirectDraw: it exports no DirectDrawCreate"},
+    {"TheDropInItself", " is texlift's drop-in itself, which would lead every call back into it"},
+};
+
+class DropInRefusedChain : public DropInGame,
+                           public ::testing::WithParamInterface<RefusedChainCase> {};
+
+TEST_P(DropInRefusedChain, TheSystemsDirectDrawIsTakenAndTheLogSaysWhy) {
+  const std::string kind = GetParam().name;
+  if (kind == "NotAProgram") folder_.write("ddraw.chain.dll", "not a program");
+  if (kind == "ExportsNoDirectDrawCreate") {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    chain(fs::path(system) / "version.dll");
+  }
+  if (kind == "TheDropInItself") chain(built("drop-in/ddraw.dll"));
   const Pixels replacement = writePack();
   expectTexliftOnce(play("draw1"), replacement, systemDirectDraw());
+  const fs::path named =
+      pathInLine(log(), "ddraw.chain.dll: ",
+                 std::string(GetParam().why) + ", so the system's DirectDraw is taken instead");
+  ASSERT_FALSE(named.empty()) << readBytes(folder_.path() / "texlift.log");
+  EXPECT_TRUE(fs::equivalent(named, folder_.path() / "ddraw.chain.dll")) << named;
 }
 
-// The lines of texlift.log, their CR LF ends taken off.
-std::vector<std::string> logLines(const fs::path& log) {
-  std::vector<std::string> lines;
-  const std::string text = fs::exists(log) ? readBytes(log) : std::string();
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(at) + " (no CR LF at its end)");
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
+INSTANTIATE_TEST_SUITE_P(Chains, DropInRefusedChain, ::testing::ValuesIn(kRefusedChains),
+                         CaseName());
+
+// Wine told to take only the drop-in (ddraw=n): there is no real DirectDraw behind it, and
+// the log says so and what to set, whether texlift writes it or the drop-in does. Wine reads
+// the override when a process starts, from the environment it was started in: these run as
+// a ctest entry of their own (tests/CMakeLists.txt), with ddraw=n.
+class DropInWithoutARealDirectDraw : public DropInGame,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DropInWithoutARealDirectDraw, TheLogSaysWhatToSet) {
+  char overrides[512] = "";
+  GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+  const std::string told = overrides;
+  if (told.size() < 7 || told.compare(told.size() - 7, 7, "ddraw=n") != 0) {
+    GTEST_SKIP() << "runs with WINEDLLOVERRIDES ending in ddraw=n, not " << told;
   }
-  return lines;
+  writePack();
+  if (!GetParam()) fs::remove(folder_.path() / "texlift.dll");
+  const ChildResult run = play("draw1");
+  EXPECT_FALSE(has(run, "picture 0 created 256x256 result 0x00000000")) << run.output;
+  const std::vector<std::string> lines = log();
+  const auto said = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("ddraw.dll: the system's DirectDraw, ", 0) == 0 &&
+           line.find(" cannot be loaded (error ") != std::string::npos &&
+           line.find(", so the game gets no DirectDraw; under Wine, start the game with "
+                     "WINEDLLOVERRIDES=ddraw=n,b (") != std::string::npos;
+  });
+  EXPECT_NE(said, lines.end()) << readBytes(folder_.path() / "texlift.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texlift, DropInWithoutARealDirectDraw, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Beside" : "Missing"; });
+
+// A game in a folder named in another script than the system's code page: the drop-in finds
+// texlift.dll beside it, and when it is not there the log names the very path, in UTF-8.
+TEST_F(DropInGame, InAFolderInAnyScriptTexliftIsFoundOrNamedRightly) {
+  const Pixels replacement = writePack();
+  const fs::path game = folder_.path() / fs::path(u8"ゲーム");
+  fs::create_directories(game);
+  for (const char* file : {"texlift_dropin_game.exe", "texlift.dll", "ddraw.dll"}) {
+    fs::copy_file(folder_.path() / file, game / file);
+  }
+  fs::copy(folder_.path() / "textures", game / "textures", fs::copy_options::recursive);
+  const auto playThere = [&] {
+    const WorkingDirectory inside(game);
+    // By its name in the current folder: the test's child runner takes ANSI paths.
+    return runChild(".\\texlift_dropin_game.exe", {"draw1", (folder_.path() / "shown").string()});
+  };
+  expectTexliftOnce(playThere(), replacement, systemDirectDraw());
+  fs::remove(game / "texlift.dll");
+  ASSERT_EQ(playThere().exitCode, 0);
+  const fs::path looked = pathInLine(
+      logLines(game / "texlift.log"), "texlift.dll: not found beside the game (",
+      ") nor put in by texlift-launch, so the game runs with its own textures");
+  ASSERT_FALSE(looked.empty()) << readBytes(game / "texlift.log");
+  EXPECT_EQ(looked.filename(), "texlift.dll");
+  EXPECT_TRUE(fs::equivalent(looked.parent_path(), game)) << looked;
 }
 
 // Without texlift (none beside the game, or a file the system cannot load), the game plays
@@ -289,6 +403,52 @@ TEST_P(DropInWithoutTexlift, TheGamePlaysWithItsOwnTexturesAndTheLogSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Texlift, DropInWithoutTexlift, ::testing::ValuesIn(kMissing),
                          CaseName());
+
+// The log's first lines say which road brought texlift in, whichever the game had beside it.
+struct RoadCase {
+  const char* name;
+  const char* line;
+};
+TEXLIFT_PRINTS_AS_NAME(RoadCase)
+
+const RoadCase kRoads[] = {
+    {"DropIn", "came in through the drop-in ddraw.dll, at the game's first DirectDraw call"},
+    {"Launcher", "came in through texlift-launch, before the game's own code ran"},
+    {"LoadedByTheGame",
+     "came in loaded by the game itself (neither texlift-launch nor the drop-in)"},
+};
+
+class TexliftsRoad : public DropInGame, public ::testing::WithParamInterface<RoadCase> {
+ protected:
+  ChildResult start() {
+    const std::string road = GetParam().name;
+    if (road == "DropIn") return play("draw1");
+    if (road == "Launcher") return launch("draw1");
+    // A game that loads texlift.dll itself, with no drop-in beside it.
+    fs::remove(folder_.path() / "ddraw.dll");
+    fs::copy_file(built("texlift_versions_game.exe"), folder_.path() / "versions_game.exe");
+    const WorkingDirectory inside(folder_.path());
+    return runChild(folder_.path() / "versions_game.exe",
+                    {(folder_.path() / "texlift.dll").string(), "draw1", "shown"});
+  }
+};
+
+TEST_P(TexliftsRoad, IsSaidInTheLogsFirstLines) {
+  writePack();
+  const ChildResult run = start();
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
+  const auto said = std::find(lines.begin(), lines.end(), GetParam().line);
+  ASSERT_NE(said, lines.end()) << readBytes(folder_.path() / "texlift.log");
+  EXPECT_LT(said - lines.begin(), 4) << readBytes(folder_.path() / "texlift.log");
+  for (const RoadCase& other : kRoads) {
+    if (&other.line[0] != &GetParam().line[0]) {
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), other.line), lines.end()) << other.line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, TexliftsRoad, ::testing::ValuesIn(kRoads), CaseName());
 
 TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   const ChildResult run = play("draw1");

@@ -35,7 +35,8 @@ bool holds(const std::string& output, const std::string& line) {
   return output.find(line + "\n") != std::string::npos;
 }
 
-// The demo as scripts/demo plays it: with the module beside the game, and without.
+// The demo as scripts/demo plays it: the game asked to load the module beside it, and not
+// asked (the module beside it stays out), and without the module.
 TEST(Demo, ShowsTheThreeOutcomesAndTheGamesOwnTexturesWithoutTheModule) {
   ScratchFolder folder;
   copyDemoGame(folder.path() / "with");
@@ -44,20 +45,28 @@ TEST(Demo, ShowsTheThreeOutcomesAndTheGamesOwnTexturesWithoutTheModule) {
   copyDemoGame(folder.path() / "without");
   const struct {
     const char* folder;
+    std::vector<std::string> arguments;
     std::vector<std::string> lines;
   } runs[] = {
       {"with",
+       {"--load-texlift"},
        {"texlift.dll: loaded by the game", "brick wall: replaced (surface 1024x1024)",
         "checkerboard: stretched (surface 1024x1024)",
         "gradient with lettering: kept (surface 1024x1024)"}},
+      {"with",
+       {},
+       {"texlift.dll: not in the game, so the game runs on its own",
+        "brick wall: untouched (surface 256x256)"}},
       {"without",
+       {"--load-texlift"},
        {"texlift.dll: not beside the game, so the game runs on its own",
         "brick wall: untouched (surface 256x256)", "checkerboard: untouched (surface 256x256)",
         "gradient with lettering: untouched (surface 256x256)"}},
   };
   for (const auto& r : runs) {
     const WorkingDirectory inside(folder.path() / r.folder);
-    const ChildResult run = runChild(folder.path() / r.folder / "texlift-demo.exe", {});
+    fs::remove_all(folder.path() / r.folder / "pictures");
+    const ChildResult run = runChild(folder.path() / r.folder / "texlift-demo.exe", r.arguments);
     ASSERT_EQ(run.exitCode, 0) << r.folder << "\n" << run.output << run.errors;
     for (const std::string& line : r.lines) EXPECT_TRUE(holds(run.output, line)) << run.output;
     EXPECT_TRUE(fs::exists(folder.path() / r.folder / "pictures" / "contact_sheet.png"));

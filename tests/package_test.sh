@@ -58,6 +58,8 @@ cp -r "$game/textures/." "$folder/textures/"
 for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with lettering: kept"; do
   grep -q "$outcome" "$work/demo.txt" || fail "expected '$outcome' from the demo; it said: $(cat "$work/demo.txt")"
 done
+grep -qF "texlift.dll: already in the game (a launcher put it there)" "$work/demo.txt" ||
+  fail "the demo does not say the launcher put texlift.dll in: $(cat "$work/demo.txt")"
 [ -f "$folder/pictures/contact_sheet.png" ] || fail "the demo wrote no contact sheet"
 
 # The same game folder with the package's drop-in ddraw.dll beside the game, started
@@ -72,4 +74,6 @@ for outcome in "brick wall: replaced" "checkerboard: stretched" "gradient with l
   grep -q "$outcome" "$work/direct.txt" ||
     fail "expected '$outcome' from the demo with the drop-in; it said: $(cat "$work/direct.txt")"
 done
+grep -qF "texlift.dll: brought in by the drop-in ddraw.dll" "$work/direct.txt" ||
+  fail "the demo does not say the drop-in brought texlift.dll in: $(cat "$work/direct.txt")"
 echo "package: $(basename "${zips[0]}") unpacked, checked and played, through the launcher and with the drop-in"

@@ -73,6 +73,11 @@ mapfile -t plays < <(typed "texlift-launch texlift-demo.exe")
   fail "the walkthrough does not play the game with the dump build and then with the pack"
 dumped=${dumps[0]}
 played=${plays[-1]}
+# The demo names the road: the launcher's module, not one the game loaded beside it.
+grep -qF "texlift-dump.dll: already in the game (a launcher put it there)" "$dumped" ||
+  fail "the dump build's play does not say the launcher put the dump build in: $(cat "$dumped")"
+grep -qF "texlift.dll: already in the game (a launcher put it there)" "$played" ||
+  fail "the pack's play does not say the launcher put texlift.dll in: $(cat "$played")"
 grep -qF "brick wall: stretched (surface 1024x1024)" "$dumped" ||
   fail "the dump build's play, before the brick wall is catalogued: $(cat "$dumped")"
 mapfile -t logs < <(typed "type logi.log")

@@ -1,9 +1,11 @@
-// texlift-demo: a small DirectDraw game. It loads ddraw.dll and, when it sits beside the
-// game, texlift.dll, the way a player's set-up does; uploads its textures through
+// texlift-demo: a small DirectDraw game. It loads ddraw.dll, and texlift.dll from beside
+// it only when asked, as a game made for texlift would; uploads its textures through
 // DirectDraw surfaces; and writes pictures of each texture as it drew it and as the player
 // sees it (as Direct3D loads it to draw), with a contact sheet of them all.
 //
-//   texlift-demo [--out DIR]     play, and write the pictures to DIR (default: pictures)
+//   texlift-demo [--out DIR] [--load-texlift]
+//                                play, and write the pictures to DIR (default: pictures);
+//                                --load-texlift: the game loads texlift.dll itself
 //   texlift-demo --export DIR    write the textures as BMP files, for making the pack
 #include <windows.h>
 #include <ddraw.h>
@@ -174,17 +176,28 @@ int exportTextures(const std::string& folder) {
   return 0;
 }
 
+// The texlift module in the game, either build, or null.
+const char* texliftInGame() {
+  for (const char* module : {"texlift.dll", "texlift-dump.dll"}) {
+    if (GetModuleHandleA(module) != nullptr) return module;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string out = "pictures";
+  bool loadTexlift = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--export" && i + 1 < argc) return exportTextures(argv[i + 1]);
     if (argument == "--out" && i + 1 < argc) {
       out = argv[++i];
+    } else if (argument == "--load-texlift") {
+      loadTexlift = true;
     } else {
-      std::fputs("usage: texlift-demo [--out DIR] | --export DIR\n", stderr);
+      std::fputs("usage: texlift-demo [--out DIR] [--load-texlift] | --export DIR\n", stderr);
       return 2;
     }
   }
@@ -197,9 +210,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texlift-demo: cannot load ddraw.dll\n");
     return 3;
   }
-  if (GetModuleHandleA("texlift.dll") != nullptr) {
-    std::printf("texlift.dll: already in the game (a launcher put it there)\n");
-  } else {
+  // Which road brought texlift in, so that each one is seen for what it is.
+  const char* const alreadyIn = texliftInGame();
+  if (alreadyIn != nullptr) {
+    std::printf("%s: already in the game (a launcher put it there)\n", alreadyIn);
+  } else if (loadTexlift) {
     const std::string module = folderOfThisProgram() + "texlift.dll";
     if (GetFileAttributesA(module.c_str()) == INVALID_FILE_ATTRIBUTES) {
       std::printf("texlift.dll: not beside the game, so the game runs on its own\n");
@@ -218,6 +233,15 @@ int main(int argc, char** argv) {
   if (create == nullptr || FAILED(create(nullptr, &directDraw, nullptr))) {
     std::fprintf(stderr, "texlift-demo: DirectDrawCreate failed\n");
     return 3;
+  }
+  if (alreadyIn == nullptr && !loadTexlift) {
+    // A drop-in ddraw.dll brings texlift in at the game's first DirectDraw call.
+    if (const char* const broughtIn = texliftInGame()) {
+      std::printf("%s: brought in by the drop-in ddraw.dll\n", broughtIn);
+    } else {
+      std::printf("texlift.dll: not in the game, so the game runs on its own\n");
+    }
+    std::fflush(stdout);
   }
   directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
   CreateDirectoryA(out.c_str(), nullptr);

@@ -1,13 +1,16 @@
 #include <windows.h>
 
 #include "module/ddraw_reload.h"
+#include "module/dropin_notes.h"
 #include "module/interception_table.h"
+#include "module/road_in.h"
 #include "platform/loader.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     platform::disableThreadNotifications(instance);
     if (!platform::firstTexliftInProcess()) return TRUE;  // another texlift does the work
+    logRoadIn();
     // The module never loads ddraw.dll itself. A drop-in ddraw.dll hands over the real one
     // through texliftInstallOn instead.
     if (installInterceptionsOnce(platform::loadedModule("ddraw.dll"))) watchDirectDrawReloads();
@@ -21,6 +24,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 // lock, with the real DirectDraw it has loaded; true when this call installed the module.
 extern "C" __declspec(dllexport) BOOL texliftInstallOn(void* ddraw) {
   if (!platform::firstTexliftInProcess()) return FALSE;
+  logDropInNotes();
   if (!installInterceptionsOnce(ddraw)) return FALSE;
   watchDirectDrawReloads();
   return TRUE;

@@ -250,6 +250,8 @@ int main() {
   PROCESS_INFORMATION started{};
   std::wstring line = request.gameLine;
   const FILETIME launched = launchTime();
+  // The module's log says which road brought it in (src/module/road_in.h).
+  SetEnvironmentVariableW(L"TEXLIFT_ROAD", L"launcher");
   if (!CreateProcessW(game.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                       folder.c_str(), &startup, &started)) {
     const DWORD error = GetLastError();
