@@ -54,28 +54,21 @@ void formatLine(char (&line)[kLineBytes], const char* format, va_list arguments)
 
 }  // namespace
 
-void logCounted(const char* format, ...) noexcept {
-  char line[kLineBytes];
-  va_list arguments;
-  va_start(arguments, format);
-  formatLine(line, format, arguments);
-  va_end(arguments);
+namespace {
 
+// A line of the session; an event only once, and no more of them than the log holds, while
+// a counted line is the caller's to keep unique and bounded.
+void logLine(bool counted, const char* format, va_list arguments) {
+  char line[kLineBytes];
+  formatLine(line, format, arguments);
   const platform::SpinGuard held(session.guard);
   if (!session.started) start();
-  if (session.file != nullptr) writeLine(line);
-}
-
-void logEvent(const char* format, ...) noexcept {
-  char line[kLineBytes];
-  va_list arguments;
-  va_start(arguments, format);
-  formatLine(line, format, arguments);
-  va_end(arguments);
-
-  const platform::SpinGuard held(session.guard);
-  if (!session.started) start();
-  if (session.file == nullptr || session.lines == kMostLines) return;
+  if (session.file == nullptr) return;
+  if (counted) {
+    writeLine(line);
+    return;
+  }
+  if (session.lines == kMostLines) return;
   for (int i = 0; i < session.lines; ++i) {
     if (std::strcmp(session.written[i], line) == 0) return;
   }
@@ -86,4 +79,20 @@ void logEvent(const char* format, ...) noexcept {
   }
   std::memcpy(session.written[session.lines++], line, sizeof line);
   writeLine(line);
+}
+
+}  // namespace
+
+void logCounted(const char* format, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, format);
+  logLine(true, format, arguments);
+  va_end(arguments);
+}
+
+void logEvent(const char* format, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, format);
+  logLine(false, format, arguments);
+  va_end(arguments);
 }
