@@ -143,13 +143,6 @@ std::shared_ptr<GameView> viewOf(CreateSurfaceMethod original, IDirectDraw* dire
   return view;
 }
 
-void giveBack(const GameView& view) {
-  for (const auto& level : view.levels) {
-    if (level->view[kMadeVersion] != nullptr) platform::surfaceRelease(level->view[kMadeVersion]);
-  }
-  if (view.view[kMadeVersion] != nullptr) platform::surfaceRelease(view.view[kMadeVersion]);
-}
-
 // The game's view of the surface just made larger, and of each smaller level of its chain;
 // null when any of it cannot be had, or the surface's format is not one of RGB pixels.
 std::shared_ptr<GameView> makeViews(CreateSurfaceMethod original, IDirectDraw* directDraw,
@@ -183,7 +176,7 @@ std::shared_ptr<GameView> makeViews(CreateSurfaceMethod original, IDirectDraw* d
         }
       }
       if (!kept) {
-        giveBack(*top);
+        giveBackViews(*top);
         return nullptr;
       }
       above = level;
@@ -240,7 +233,7 @@ HRESULT handleCreateSurface(CreateSurfaceMethod original, IDirectDraw* directDra
   std::shared_ptr<GameView> view = makeViews(original, directDraw, *description, real);
   if (view != nullptr) view->promisedBytes = larger;
   if (view != nullptr && !state.views.add(view)) {
-    giveBack(*view);
+    giveBackViews(*view);
     view = nullptr;
   }
   if (view == nullptr) {

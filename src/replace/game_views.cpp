@@ -57,24 +57,8 @@ void GameViews::addPointer(const std::shared_ptr<GameView>& view, const void* po
   }
 }
 
+// Pointers handed out again since belong to the surface made since, and stay.
 void GameViews::forgetPointers(const GameView* view) {
-  for (auto at = pointers_.begin(); at != pointers_.end();) {
-    const GameView* known = at->second.view.get();
-    if (known == view || known->top == view) {
-      at = pointers_.erase(at);
-    } else {
-      ++at;
-    }
-  }
-}
-
-void GameViews::forget(const std::shared_ptr<GameView>& view) noexcept {
-  const platform::SpinGuard held(guard_);
-  // Told once by DirectDraw, or by the last Release where it cannot tell.
-  if (view->forgotten) return;
-  view->forgotten = true;
-  // A pointer handed out again since belongs to the surface made since, and stays; the
-  // views of this one go back all the same.
   const auto forgetOne = [&](const GameView* one) {
     for (const void* pointer : one->real) {
       const auto found = pointers_.find(pointer);
@@ -85,8 +69,17 @@ void GameViews::forget(const std::shared_ptr<GameView>& view) noexcept {
       if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
     }
   };
-  forgetOne(view.get());
+  forgetOne(view);
   for (const auto& level : view->levels) forgetOne(level.get());
+}
+
+void GameViews::forget(const std::shared_ptr<GameView>& view) noexcept {
+  const platform::SpinGuard held(guard_);
+  // Told once by DirectDraw, or by the last Release where it cannot tell.
+  if (view->forgotten) return;
+  view->forgotten = true;
+  // Its views go back all the same.
+  forgetPointers(view.get());
   promised_ -= view->promisedBytes.exchange(0);
   try {
     forgotten_.push_back(view);
@@ -117,12 +110,14 @@ void GameViews::releaseForgotten() noexcept {
     }
     anyForgotten_.store(!forgotten_.empty(), std::memory_order_release);
   }
-  for (const auto& view : ready) {
-    for (const auto& level : view->levels) {
-      if (level->view[kMadeVersion] != nullptr) platform::surfaceRelease(level->view[kMadeVersion]);
-    }
-    if (view->view[kMadeVersion] != nullptr) platform::surfaceRelease(view->view[kMadeVersion]);
+  for (const auto& view : ready) giveBackViews(*view);
+}
+
+void giveBackViews(const GameView& view) noexcept {
+  for (const auto& level : view.levels) {
+    if (level->view[kMadeVersion] != nullptr) platform::surfaceRelease(level->view[kMadeVersion]);
   }
+  if (view.view[kMadeVersion] != nullptr) platform::surfaceRelease(view.view[kMadeVersion]);
 }
 
 void GameViews::promiseOwnSize(const void* surface, std::uint32_t bytes) noexcept {

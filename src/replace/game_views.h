@@ -113,6 +113,9 @@ class GameViews {
   std::atomic<bool> anyOwnSizePromised_{false};
 };
 
+// Gives the view's surfaces, its levels' too, back to DirectDraw.
+void giveBackViews(const GameView& view) noexcept;
+
 // Lets the module know when DirectDraw destroys the surface: an object of the module's
 // own is given to the surface as its private data, which DirectDraw releases with it. False
 // where the surface keeps no such data (before surface 4, or another DirectDraw).
