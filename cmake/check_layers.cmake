@@ -2,9 +2,10 @@
 #
 # Fails when a file under SOURCE includes a room its own room may not reach. A room is a folder
 # right inside SOURCE; an include "room/..." is an arrow to that room. The arrows allowed are
-# the lines "room -> room room ..." of the first ``` block under "## Rooms" in ARROWS; they must
-# not make a circle, so each room can only reach down. A line "room -> room/file.h: why" lets
-# that room include that one header and nothing more of the room, circle or not.
+# the lines "room -> room room ..." of the first ``` block under "## Rooms" in ARROWS: a room
+# reaches the rooms its line names and, through them, every room below. They must not make a
+# circle, so each room can only reach down. A line "room -> room/file.h: why" lets that room
+# include that one header and nothing more of the room, circle or not.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -49,6 +50,14 @@ if(NOT stage STREQUAL done)
 endif()
 
 set(faults "")
+macro(stop_on_faults)
+  if(faults)
+    list(REMOVE_DUPLICATES faults)
+    list(JOIN faults "\n" shown)
+    message(FATAL_ERROR "The rooms' arrows are broken:\n${shown}")
+  endif()
+endmacro()
+
 foreach(room IN LISTS rooms)
   foreach(below IN LISTS reaches_${room})
     if(NOT below IN_LIST rooms)
@@ -83,6 +92,22 @@ foreach(room IN LISTS rooms)
   endif()
 endforeach()
 
+stop_on_faults()
+
+# Every room below each, through the arrows.
+function(below_all room)
+  set(all "")
+  foreach(below IN LISTS reaches_${room})
+    below_all(${below})
+    list(APPEND all ${below} ${below_${below}})
+  endforeach()
+  list(REMOVE_DUPLICATES all)
+  set(below_${room} "${all}" PARENT_SCOPE)
+endfunction()
+foreach(room IN LISTS rooms)
+  below_all(${room})
+endforeach()
+
 # The arrows the files draw.
 file(GLOB_RECURSE files RELATIVE "${SOURCE}" "${SOURCE}/*.h" "${SOURCE}/*.c" "${SOURCE}/*.cpp"
   "${SOURCE}/*.S")
@@ -106,7 +131,7 @@ foreach(file IN LISTS files)
       list(APPEND faults "${file}: in the room ${room}, which ${ARROWS} does not list")
     elseif("${room}>${header}" IN_LIST exceptions)
       list(APPEND used_exceptions "${room}>${header}")
-    elseif(NOT target IN_LIST reaches_${room})
+    elseif(NOT target IN_LIST below_${room})
       list(APPEND faults "${file}: includes ${header}, but ${room} may not reach ${target}")
     endif()
   endforeach()
@@ -122,11 +147,7 @@ endforeach()
 if(NOT files)
   list(APPEND faults "${SOURCE}: no source files")
 endif()
-if(faults)
-  list(REMOVE_DUPLICATES faults)
-  list(JOIN faults "\n" shown)
-  message(FATAL_ERROR "The rooms' arrows are broken:\n${shown}")
-endif()
+stop_on_faults()
 if(STAMP)
   file(TOUCH "${STAMP}")
 endif()

@@ -5,12 +5,13 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(arrows "## Rooms\n\n```\nlow  ->\nmid  -> low\nhigh -> mid low\nlow  -> mid/bytes.h: for now\n```\n")
+set(arrows "## Rooms\n\n```\nlow  ->\nmid  -> low\nhigh -> mid\nlow  -> mid/bytes.h: for now\n```\n")
 set(circle "## Rooms\n\n```\nlow  -> high\nmid  -> low\nhigh -> mid\n```\n")
 
 # name | arrows | file=include,... | what the check says ("" when it passes)
 set(cases
   "down|arrows|high/a.cpp=mid/b.h,mid/b.h=low/c.h|"
+  "down past a room|arrows|high/a.cpp=low/c.h|"
   "within a room and beside|arrows|mid/a.cpp=mid/b.h,mid/b.h=c.h|"
   "up|arrows|low/a.cpp=high/b.h|low may not reach high"
   "up from a subfolder|arrows|mid/win32/a.cpp=high/b.h|mid may not reach high"
