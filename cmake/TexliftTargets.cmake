@@ -31,3 +31,21 @@ function(texlift_library name)
   target_link_libraries(${name} PUBLIC texlift_options)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
+
+# texlift_freestanding_dll(NAME FOLDER ENTRY SOURCES...): a ddraw.dll in FOLDER of the build,
+# with no C runtime and no start-up code of the toolchain's: ENTRY, a stdcall DllMain, is
+# its first code, so nothing runs before it and the image imports only what its sources
+# call. Exports keep their undecorated names.
+function(texlift_freestanding_dll name folder entry)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ddraw PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder}
+    # Its import library kept out of the folder the game's ddraw.dll is taken from.
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  target_compile_options(${name} PRIVATE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffreestanding -fno-asynchronous-unwind-tables>
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  target_link_options(${name} PRIVATE -nostartfiles -nostdlib -Wl,--kill-at
+    -Wl,--entry=_${entry}@12)
+endfunction()

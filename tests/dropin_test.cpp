@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "child_process.h"
+#include "directdraw/fixed_offsets.h"
 #include "game_folder.h"
 #include "pictures.h"
 #include "scratch.h"
@@ -241,9 +243,11 @@ TEST_F(DropInGame, OnTheBuildOfTheFixedOffsetsThoseArePatched) {
   const Pixels replacement = writePack();
   const ChildResult run = play("draw1");
   expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
-  for (const char* offset : {"0x1ae98", "0x1628b", "0x15be8"}) {
-    EXPECT_NE(run.output.find(std::string("code at ") + offset + ": e9"), std::string::npos)
-        << offset << "\n" << run.output;
+  for (const unsigned offset :
+       {TEXLIFT_CREATE_SURFACE_OFFSET, TEXLIFT_LOCK_OFFSET, TEXLIFT_UNLOCK_OFFSET}) {
+    char label[32];
+    std::snprintf(label, sizeof label, "code at 0x%x: e9", offset);
+    EXPECT_NE(run.output.find(label), std::string::npos) << label << "\n" << run.output;
   }
 }
 

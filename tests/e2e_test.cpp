@@ -13,6 +13,7 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "directdraw/fixed_offsets.h"
 #include "game_folder.h"
 #include "pictures.h"
 #include "platform/com_slots.h"
@@ -23,7 +24,8 @@ namespace {
 using namespace testing_support;
 using Pixels = std::vector<unsigned char>;
 
-constexpr std::uint32_t kOffsets[3] = {0x1AE98, 0x1628B, 0x15BE8};  // create, lock, unlock
+constexpr std::uint32_t kOffsets[3] = {TEXLIFT_CREATE_SURFACE_OFFSET, TEXLIFT_LOCK_OFFSET,
+                                       TEXLIFT_UNLOCK_OFFSET};  // create, lock, unlock
 constexpr unsigned char kHotPatchPrologue[5] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
 
 std::filesystem::path fixtureDirectDraw() {
@@ -107,14 +109,18 @@ class Game : public GameFolder {
     EXPECT_TRUE(shown(2) == stretchedCorner(surfaceWithPicture(2)))
         << "an uncatalogued texture is stretched over the whole surface";
   }
+  // "0x1ae98", as the game and the log write an offset.
+  static std::string hex(std::uint32_t offset) {
+    std::ostringstream text;
+    text << "0x" << std::hex << offset;
+    return text.str();
+  }
   // "code at 0x1ae98: 8b ff ..." as the game printed it.
   static std::string codeAt(const ChildResult& run, std::uint32_t offset) {
-    std::ostringstream label;
-    label << "code at 0x" << std::hex << offset << ":";
-    const std::size_t at = run.output.find(label.str());
+    const std::string label = "code at " + hex(offset) + ":";
+    const std::size_t at = run.output.find(label);
     if (at == std::string::npos) return {};
-    return run.output.substr(at + label.str().size(), run.output.find('\n', at) - at -
-                                                          label.str().size());
+    return run.output.substr(at + label.size(), run.output.find('\n', at) - at - label.size());
   }
   // texlift.log as the module left it; lines end in CR LF, as Notepad wants them.
   std::string texliftLog() const { return readBytes(folder_.path() / "texlift.log"); }
@@ -152,9 +158,13 @@ TEST_F(Game, TexturesAreReplacedKeptAndStretched) {
   const std::string log = texliftLog();
   EXPECT_TRUE(logStartsSession(log)) << log;
   for (const char* line :
-       {"texlift.dll: the player's build", "catalogue textures\\config.cfg read, entries: 2",
-        "CreateSurface at ddraw.dll+0x1ae98: intercepted", "Lock at ddraw.dll+0x1628b: intercepted",
-        "Unlock at ddraw.dll+0x15be8: intercepted"}) {
+       {"texlift.dll: the player's build", "catalogue textures\\config.cfg read, entries: 2"}) {
+    EXPECT_TRUE(logHas(log, line)) << line << "\n" << log;
+  }
+  const char* const methods[3] = {"CreateSurface", "Lock", "Unlock"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string line =
+        std::string(methods[i]) + " at ddraw.dll+" + hex(kOffsets[i]) + ": intercepted";
     EXPECT_TRUE(logHas(log, line)) << line << "\n" << log;
   }
   EXPECT_NE(log.find(": the build of the fixed offsets, confirmed by its own method tables\r\n"),

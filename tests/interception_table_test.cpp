@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "directdraw/fixed_offsets.h"
 #include "module/ddraw_reload.h"
 #include "module/interception_table.h"
 #include "platform/com_slots.h"
@@ -30,7 +31,8 @@ void recordInstallation(void* target, void* handler, void** slot) {
   installations.push_back({target, handler, slot});
 }
 
-constexpr std::uint32_t kCreateSurface = 0x1AE98, kLock = 0x1628B, kUnlock = 0x15BE8;
+constexpr std::uint32_t kCreateSurface = TEXLIFT_CREATE_SURFACE_OFFSET;
+constexpr std::uint32_t kLock = TEXLIFT_LOCK_OFFSET, kUnlock = TEXLIFT_UNLOCK_OFFSET;
 constexpr std::uint32_t kCode = 0x1000, kCodeSize = 0x1B000;  // RVAs of the code section
 constexpr std::uint32_t kData = 0x1C000, kDataSize = 0x2000;
 constexpr std::uint32_t kDrawTable = kData, kSurfaceTable = kData + 0x100;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/import_table.h"
 #include "platform/interception.h"
 #include "platform/little_endian.h"
 
@@ -20,15 +21,6 @@ constexpr std::size_t kCharacteristicsAt = 36;     // section header: Characteri
 constexpr std::uint32_t kContainsCode = 0x00000020;
 constexpr std::uint32_t kExecutable = 0x20000000;
 constexpr std::uint32_t kFarthestHeader = 0x1000;  // a PE header lies in the first page
-constexpr std::size_t kImageSizeAt = 56;           // optional header: SizeOfImage
-constexpr std::size_t kImportDirectoryAt = 104;    // optional header: DataDirectory[1]
-constexpr std::uint16_t kPe32 = 0x10B;             // optional header: Magic
-constexpr std::size_t kImportDescriptorBytes = 20;
-constexpr std::size_t kNameTableAt = 0;            // import descriptor: OriginalFirstThunk
-constexpr std::size_t kDllNameAt = 12;             // import descriptor: Name
-constexpr std::size_t kBoundTableAt = 16;          // import descriptor: FirstThunk
-constexpr std::uint32_t kByOrdinal = 0x80000000;
-constexpr std::size_t kLongestName = 256;
 
 using platform::read16;
 using platform::read32;
@@ -52,12 +44,6 @@ LoadedImage::LoadedImage(const void* base) : base_(static_cast<const std::uint8_
   const std::size_t sections = read16(base_ + pe + kSectionCountAt);
   const std::size_t optionalSize = read16(base_ + pe + kOptionalSizeAt);
   const std::uint8_t* optional = base_ + pe + kOptionalAt;
-  if (optionalSize >= kImportDirectoryAt + 8 && readable(optional, kImportDirectoryAt + 8) &&
-      read16(optional) == kPe32) {
-    imageSize_ = read32(optional + kImageSizeAt);
-    importsAt_ = read32(optional + kImportDirectoryAt);
-    importsSize_ = read32(optional + kImportDirectoryAt + 4);
-  }
   const std::uint8_t* table = optional + optionalSize;
   if (sections > kMostSections || !readable(table, sections * kSectionHeaderBytes)) return;
   for (std::size_t i = 0; i < sections; ++i) {
@@ -81,31 +67,6 @@ bool LoadedImage::isCode(std::uint32_t address) const {
   return false;
 }
 
-namespace {
-
-// A text at an offset of the image, all of it inside the image and readable.
-bool textAt(const std::uint8_t* base, std::uint32_t imageSize, std::uint32_t at,
-            const char* wanted, bool anyCase) {
-  const std::size_t length = std::strlen(wanted);
-  if (at == 0 || at >= imageSize || imageSize - at <= length || length >= kLongestName) {
-    return false;
-  }
-  const auto* text = reinterpret_cast<const char*>(base + at);
-  if (!readable(base + at, length + 1) || text[length] != '\0') return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = text[i];
-    char w = wanted[i];
-    if (anyCase) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
-    }
-    if (c != w) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const void* rewrittenAt(const void* address) {
   const auto* code = static_cast<const std::uint8_t*>(address);
   if (code == nullptr || !readable(code, 6) || code[0] != 0xFF || code[1] != 0x25) return address;
@@ -115,38 +76,16 @@ const void* rewrittenAt(const void* address) {
 }
 
 void* const* LoadedImage::importSlot(const char* dll, const char* routine) const {
-  if (imageSize_ < 8 || importsAt_ == 0 || importsAt_ >= imageSize_ ||
-      importsSize_ > imageSize_ - importsAt_) {
-    return nullptr;
-  }
-  const std::size_t descriptors = importsSize_ / kImportDescriptorBytes;
-  for (std::size_t d = 0; d < descriptors; ++d) {
-    const std::uint8_t* descriptor = base_ + importsAt_ + d * kImportDescriptorBytes;
-    if (!readable(descriptor, kImportDescriptorBytes)) return nullptr;
-    const std::uint32_t names = read32(descriptor + kNameTableAt);
-    const std::uint32_t bound = read32(descriptor + kBoundTableAt);
-    if (names == 0 && bound == 0) return nullptr;  // the list's end
-    // Without its own table of names, a bound table no longer tells what it holds.
-    if (names == 0 || !textAt(base_, imageSize_, read32(descriptor + kDllNameAt), dll, true)) {
-      continue;
-    }
-    for (std::uint32_t i = 0;; ++i) {
-      const std::uint32_t nameAt = names + 4 * i;
-      const std::uint32_t slotAt = bound + 4 * i;
-      if (nameAt >= imageSize_ - 4 || slotAt >= imageSize_ - 4 ||
-          !readable(base_ + nameAt, 4) || !readable(base_ + slotAt, 4)) {
-        break;
-      }
-      const std::uint32_t entry = read32(base_ + nameAt);
-      if (entry == 0) break;
-      // Past the two bytes of its hint, the routine's name.
-      if ((entry & kByOrdinal) == 0 && entry < imageSize_ - 2 &&
-          textAt(base_, imageSize_, entry + 2, routine, false)) {
-        return reinterpret_cast<void* const*>(base_ + slotAt);
-      }
-    }
-  }
-  return nullptr;
+  const TexliftReadable readableHere = [](const void* at, std::size_t bytes) -> int {
+    return platform::readableBytes(at, bytes) == bytes;
+  };
+  const TexliftImportFound first = [](void* found, void** slot) -> int {
+    *static_cast<void***>(found) = slot;
+    return 1;
+  };
+  void** slot = nullptr;
+  texliftEachImport(base_, dll, routine, nullptr, readableHere, first, &slot);
+  return slot;
 }
 
 }  // namespace directdraw

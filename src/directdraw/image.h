@@ -48,9 +48,6 @@ class LoadedImage {
   const std::uint8_t* base_;
   ImageSection sections_[kMostSections] = {};
   std::size_t count_ = 0;
-  std::uint32_t imageSize_ = 0;
-  std::uint32_t importsAt_ = 0;
-  std::uint32_t importsSize_ = 0;
 };
 
 }  // namespace directdraw

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "dropin/real_directdraw.h"
+#include "platform/import_table.h"
 
 namespace dropin {
 namespace {
@@ -34,9 +35,13 @@ HRESULT WINAPI coCreateInstanceEntry(const GUID& classId, void* outer, DWORD con
   return coCreateInstance(classId, outer, context, wanted, created);
 }
 
-template <class T>
-T* at(HMODULE image, DWORD offset) {
-  return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(image) + offset);
+int leadThroughDropIn(void*, void** slot) {
+  DWORD was = 0;
+  if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was)) {
+    __atomic_store_n(slot, reinterpret_cast<void*>(&coCreateInstanceEntry), __ATOMIC_RELEASE);
+    VirtualProtect(slot, sizeof *slot, was, &was);
+  }
+  return 0;  // and on to the next
 }
 
 }  // namespace
@@ -45,25 +50,11 @@ void leadComCreationThroughDropIn() {
   const HMODULE ole32 = GetModuleHandleA("ole32.dll");
   if (ole32 == nullptr) return;  // the game does not import it
   void* const routine = reinterpret_cast<void*>(GetProcAddress(ole32, "CoCreateInstance"));
-  const HMODULE game = GetModuleHandleA(nullptr);
-  const auto* dos = at<IMAGE_DOS_HEADER>(game, 0);
-  if (routine == nullptr || dos->e_magic != IMAGE_DOS_SIGNATURE) return;
-  const auto* nt = at<IMAGE_NT_HEADERS32>(game, static_cast<DWORD>(dos->e_lfanew));
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (nt->Signature != IMAGE_NT_SIGNATURE || imports.VirtualAddress == 0) return;
+  if (routine == nullptr) return;
   coCreateInstance = reinterpret_cast<CoCreateInstanceFunction>(routine);
-  for (auto* dll = at<IMAGE_IMPORT_DESCRIPTOR>(game, imports.VirtualAddress); dll->Name != 0;
-       ++dll) {
-    if (lstrcmpiA(at<const char>(game, dll->Name), "ole32.dll") != 0) continue;
-    // By address, whether the game imports it by name or by ordinal.
-    for (auto* slot = at<void*>(game, dll->FirstThunk); *slot != nullptr; ++slot) {
-      if (*slot != routine) continue;
-      DWORD was = 0;
-      if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was)) continue;
-      __atomic_store_n(slot, reinterpret_cast<void*>(&coCreateInstanceEntry), __ATOMIC_RELEASE);
-      VirtualProtect(slot, sizeof *slot, was, &was);
-    }
-  }
+  // By address, whether the game imports it by name or by ordinal.
+  texliftEachImport(GetModuleHandleA(nullptr), "ole32.dll", nullptr, routine, nullptr,
+                    &leadThroughDropIn, nullptr);
 }
 
 }  // namespace dropin

@@ -3,6 +3,7 @@
 #include "dropin/texlift_log.h"
 #include "module/dropin_notes.h"
 #include "module/road_in.h"
+#include "platform/in_folder_of.h"
 
 namespace dropin {
 
@@ -19,13 +20,9 @@ DWORD missingError = 0;
 
 // path = the folder of the drop-in, then name; false when it does not fit.
 bool besideDropIn(const wchar_t* name, wchar_t (&path)[MAX_PATH]) {
-  DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L'/') --length;
-  path[length] = L'\0';
-  if (length + lstrlenW(name) >= MAX_PATH) return false;
-  lstrcatW(path, name);
-  return true;
+  wchar_t own[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(self, own, MAX_PATH);
+  return length != 0 && length < MAX_PATH && platform::inFolderOf(own, name, path, MAX_PATH);
 }
 
 // A copy of the drop-in, under any name, would lead every call back into the drop-in.

@@ -2,6 +2,7 @@
 
 #include "directdraw/build_check.h"
 #include "directdraw/creation.h"
+#include "directdraw/fixed_offsets.h"
 #include "directdraw/method_tables.h"
 #include "directdraw/unloaded_image.h"
 #include "log/texlift_log.h"
@@ -12,10 +13,12 @@
 #include "replace/handlers.h"
 
 const InterceptionPoint kInterceptionTable[3] = {
-    {0x1AE98, reinterpret_cast<void*>(&onCreateSurface),
+    {TEXLIFT_CREATE_SURFACE_OFFSET, reinterpret_cast<void*>(&onCreateSurface),
      reinterpret_cast<void**>(&createSurfaceTrampoline)},
-    {0x1628B, reinterpret_cast<void*>(&onLock), reinterpret_cast<void**>(&lockTrampoline)},
-    {0x15BE8, reinterpret_cast<void*>(&onUnlock), reinterpret_cast<void**>(&unlockTrampoline)},
+    {TEXLIFT_LOCK_OFFSET, reinterpret_cast<void*>(&onLock),
+     reinterpret_cast<void**>(&lockTrampoline)},
+    {TEXLIFT_UNLOCK_OFFSET, reinterpret_cast<void*>(&onUnlock),
+     reinterpret_cast<void**>(&unlockTrampoline)},
 };
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "directdraw/fixed_offsets.h"
 #include "pictures.h"
 #include "players_texture.h"
 #include "texture_format.h"
@@ -173,8 +174,9 @@ void sayModules() {
   if (const HMODULE chained = GetModuleHandleA("ddraw.chain.dll");
       chained != nullptr &&
       GetModuleInformation(GetCurrentProcess(), chained, &chain, sizeof chain) &&
-      chain.SizeOfImage > 0x1AE98u + 5) {
-    for (const unsigned offset : {0x1AE98u, 0x1628Bu, 0x15BE8u}) {
+      chain.SizeOfImage > TEXLIFT_CREATE_SURFACE_OFFSET + 5) {
+    for (const unsigned offset :
+         {TEXLIFT_CREATE_SURFACE_OFFSET, TEXLIFT_LOCK_OFFSET, TEXLIFT_UNLOCK_OFFSET}) {
       std::printf("code at 0x%x:", offset);
       for (int i = 0; i < 5; ++i) {
         std::printf(" %02x", reinterpret_cast<const unsigned char*>(chained)[offset + i]);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "directdraw/fixed_offsets.h"
 #include "pictures.h"
 
 namespace {
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
   }
   directDraw->Release();
   // What the module's fixed offsets of ddraw.dll hold after all that.
-  for (const unsigned offset : {0x1AE98u, 0x1628Bu, 0x15BE8u}) {
+  for (const unsigned offset :
+       {TEXLIFT_CREATE_SURFACE_OFFSET, TEXLIFT_LOCK_OFFSET, TEXLIFT_UNLOCK_OFFSET}) {
     std::printf("code at 0x%x:", offset);
     for (int i = 0; i < 16; ++i) {
       std::printf(" %02x", reinterpret_cast<const unsigned char*>(ddraw)[offset + i]);

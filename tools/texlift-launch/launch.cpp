@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry_patch.h"
+#include "platform/in_folder_of.h"
 #include "say.h"
 #include "start_stub.h"
 
@@ -104,8 +105,13 @@ std::wstring fullPath(const std::wstring& path) {
 }
 
 std::wstring folderOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  return path.substr(0, platform::folderLength(path.c_str()));
+}
+
+// Empty when it does not fit in MAX_PATH.
+std::wstring inFolderOf(const std::wstring& path, const wchar_t* name) {
+  wchar_t joined[MAX_PATH];
+  return platform::inFolderOf(path.c_str(), name, joined, MAX_PATH) ? joined : std::wstring();
 }
 
 bool endsWith(const std::wstring& text, const wchar_t* tail) {
@@ -113,10 +119,10 @@ bool endsWith(const std::wstring& text, const wchar_t* tail) {
   return text.size() >= length && lstrcmpiW(text.c_str() + text.size() - length, tail) == 0;
 }
 
-std::wstring launcherFolder() {
+std::wstring launcherPath() {
   wchar_t self[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return folderOf(std::wstring(self, length));
+  return std::wstring(self, length);
 }
 
 std::wstring currentFolder() {
@@ -152,9 +158,9 @@ std::wstring findGame(const std::wstring& typed, std::wstring& lookedFor) {
 // The module beside the game, else beside the launcher; empty, and where it looked, when
 // neither holds it.
 std::wstring findModule(const std::wstring& game, const wchar_t* name, std::wstring& lookedIn) {
-  const std::wstring module = fullPath(folderOf(game) + name);
+  const std::wstring module = fullPath(inFolderOf(game, name));
   if (isFile(module)) return module;
-  const std::wstring beside = fullPath(launcherFolder() + name);
+  const std::wstring beside = fullPath(inFolderOf(launcherPath(), name));
   if (isFile(beside)) return beside;
   lookedIn = lstrcmpiW(module.c_str(), beside.c_str()) == 0
                  ? L"in " + folderOf(module)
