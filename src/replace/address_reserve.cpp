@@ -18,7 +18,8 @@ bool AddressReserve::roomFor(std::uint64_t bytes, std::uint64_t promised) noexce
     };
     const std::uint64_t above = std::min(over(seen_.largestFree, kLargestBlockKept),
                                          over(seen_.free, promised + kAddressReserve));
-    walkAfterBytes_ = above > 0 ? std::min(kWalkAfterBytes, above / 2) : kWalkAfterBytes;
+    walkAfterBytes_ = above > 0 ? std::clamp(above / 2, kWalkAfterAtLeast, kWalkAfterBytes)
+                                : kWalkAfterBytes;
   }
   // What the walk saw free, less what was still to be taken then and what has been granted
   // since: the textures locked since are in both, and cancel out. What is granted since may

@@ -36,8 +36,9 @@ class AddressReserve {
  private:
   // The address space is walked anew after this much is granted, or this many textures,
   // so that the game's own allocations are seen too; and sooner, once half of what the last
-  // walk left above the reserve is granted.
+  // walk left above the reserve is granted, but not for every texture at its own size.
   static constexpr std::uint64_t kWalkAfterBytes = std::uint64_t{64} << 20;
+  static constexpr std::uint64_t kWalkAfterAtLeast = std::uint64_t{8} << 20;
   static constexpr int kWalkAfterTextures = 64;
   // Whether DirectDraw takes a texture's pixels at its making is judged on this much granted
   // between two walks; until then, what is promised is taken to be still to come.
