@@ -296,7 +296,8 @@ TEST_P(ThousandsOfTextures, EveryCreationAndLockSucceedsAndEveryEnlargedOneIsHan
   const ChildResult run = play("7", {"many", count}, "texlift.dll", GetParam().game);
   std::printf("%s", run.output.c_str());
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  const std::regex counts("made " + count + ", large ([0-9]+), handled ([0-9]+), create failures 0, "
+  const std::regex counts("made " + count +
+                          ", large ([0-9]+), handled ([0-9]+), create failures 0, "
                           "lock failures 0");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(run.output, found, counts)) << run.output;
@@ -310,25 +311,29 @@ TEST_P(ThousandsOfTextures, EveryCreationAndLockSucceedsAndEveryEnlargedOneIsHan
 }
 
 // The game loads textures until the module stops enlarging them, then still gets a buffer
-// of 256 MiB and goes on making textures at its own size; and the module has enlarged most
-// of what the same game without it fits of the 1024x1024 texture and the view beside it.
+// of 256 MiB and makes more textures at its own size, whichever it asks for first; and the
+// module has enlarged most of what the same game without it fits of the 1024x1024 texture
+// and the view beside it.
 TEST_P(ThousandsOfTextures, TheGameStillGetsItsBufferAfterTheTexturesThatFit) {
   const ChildResult fits = play("7", {"fit"}, "-", GetParam().game);
   ASSERT_EQ(fits.exitCode, 0) << fits.output << fits.errors;
   std::smatch found;
   ASSERT_TRUE(std::regex_search(fits.output, found, std::regex("fit ([0-9]+)"))) << fits.output;
   const int fit = std::stoi(found[1]);
-  const ChildResult run = play("7", {"room"}, "texlift.dll", GetParam().game);
-  EXPECT_TRUE(has(run, "VirtualAlloc of 256 MiB got")) << run.output;
-  EXPECT_TRUE(has(run, "new of 256 MiB got")) << run.output;
-  EXPECT_TRUE(has(run, "later textures 128 of 128, enlarged 0")) << run.output;
-  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-  ASSERT_TRUE(std::regex_search(run.output, found, std::regex("enlarged ([0-9]+)\n")))
-      << run.output;
-  const int enlarged = std::stoi(found[1]);
-  std::printf("%s: enlarged %d of the %d that fit: %.3f\n", GetParam().name, enlarged, fit,
-              static_cast<double>(enlarged) / fit);
-  EXPECT_GE(enlarged, GetParam().fitting * fit) << run.output;
+  for (const char* first : {"buffer", "textures"}) {
+    const ChildResult run = play("7", {"room", first}, "texlift.dll", GetParam().game);
+    EXPECT_TRUE(has(run, "VirtualAlloc of 256 MiB got")) << first << " first\n" << run.output;
+    EXPECT_TRUE(has(run, "new of 256 MiB got")) << first << " first\n" << run.output;
+    EXPECT_TRUE(has(run, "later textures 128 of 128, enlarged 0"))
+        << first << " first\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::regex loaded("loaded [0-9]+, enlarged ([0-9]+)");
+    ASSERT_TRUE(std::regex_search(run.output, found, loaded)) << run.output;
+    const int enlarged = std::stoi(found[1]);
+    std::printf("%s, %s first: enlarged %d of the %d that fit: %.3f\n", GetParam().name, first,
+                enlarged, fit, static_cast<double>(enlarged) / fit);
+    EXPECT_GE(enlarged, GetParam().fitting * fit) << run.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressSpaces, ThousandsOfTextures, ::testing::ValuesIn(kMany),

@@ -7,16 +7,17 @@
 // The rule: 320 MiB stay free, 272 MiB of it in one piece. A game made for 2 GiB has taken
 // most of what it needs by the time it has loaded its textures; what it asks for later is
 // the next level's: a large buffer in one piece (256 MiB, the most a game of its time asks
-// for at once: a level's data, a movie's frames) and its textures at their own size once the
-// module stops, with its heap's growth (64 MiB). The piece is the buffer's with 16 MiB to
-// spare, as the game's small allocations may be taken from it too, and every texture granted
-// since the last walk is taken to be in it (where textures not locked yet will take their
-// pixels is not known: they count against the whole). The reserve is the same whatever the space, so
-// the textures get the rest: four fifths and more of what fits in a 2 GiB game, nearly nine
-// tenths in a larger one, where Wine leaves a piece at the top of the space that it hands
-// out last. Nothing is kept on a guess of what a driver takes (an OpenGL under Wine, say):
-// the address space is walked again as textures are granted, the more often the nearer the
-// reserve, so that what the game and its drivers took meanwhile is seen.
+// for at once: a level's data, a movie's frames) and its textures at their own size once
+// the module stops, with its heap's growth (64 MiB). The piece is the buffer's with 16 MiB
+// to spare, as the game's small allocations may be taken from it too, and every texture
+// granted since the last walk is taken to be in it (where textures not locked yet will take
+// their pixels is not known: they count against the whole). The reserve is the same
+// whatever the space, so the textures get the rest: four fifths and more of what fits in a
+// 2 GiB game, nearly nine tenths in a larger one, where Wine hands out a piece at the top
+// of its space only after the one kept. Nothing is kept on a guess of what a driver takes
+// (an OpenGL under Wine, say): the address space is walked again as textures are granted,
+// the more often the nearer the reserve, so that what the game and its drivers took
+// meanwhile is seen.
 #include <cstdint>
 
 #include "platform/memory.h"

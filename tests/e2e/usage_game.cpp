@@ -7,9 +7,10 @@
 //
 //   texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]
 //   VERSION: 1 (DirectDraw and surface 1) or 7
-//   SCENE: relock | mipmap FORMAT LEVELS ORDER | released SIDE | blit | many COUNT | room
-//          | fit
+//   SCENE: relock | mipmap FORMAT LEVELS ORDER | released SIDE | blit | many COUNT
+//          | room [AFTER] | fit
 //   FORMAT: 565 or 4444; LEVELS: 0 for the whole chain; ORDER: top (drawn first) or levels
+//   AFTER: buffer (the buffer first, then the textures) or textures
 #include <windows.h>
 #include <ddraw.h>
 
@@ -314,10 +315,10 @@ int many(typename V::Draw* draw, int count) {
 }
 
 // A game that loads its textures until the module stops enlarging them, then asks for a
-// large buffer of its own, by VirtualAlloc and by new, and goes on making textures at its own
-// size with the buffer held.
+// large buffer of its own, by VirtualAlloc and by new, and makes the next level's textures,
+// at its own size now: the textures with the buffer held, or first.
 template <class V>
-int room(typename V::Draw* draw) {
+int room(typename V::Draw* draw, bool texturesFirst) {
   DDPIXELFORMAT format;
   describeFormat(format);
   testing_support::PlayersTexture player(draw, format);
@@ -339,32 +340,45 @@ int room(typename V::Draw* draw) {
   const auto touch = [](unsigned char* buffer) {
     for (std::size_t at = 0; at < kBuffer; at += 4096) buffer[at] = 1;
   };
-  auto* mapped =
-      static_cast<unsigned char*>(VirtualAlloc(nullptr, kBuffer, MEM_RESERVE | MEM_COMMIT,
-                                               PAGE_READWRITE));
-  std::printf("VirtualAlloc of 256 MiB %s\n", mapped != nullptr ? "got" : "failed");
-  if (mapped != nullptr) {
-    touch(mapped);
-    VirtualFree(mapped, 0, MEM_RELEASE);
-  }
-  auto* held = new (std::nothrow) unsigned char[kBuffer];
-  std::printf("new of 256 MiB %s\n", held != nullptr ? "got" : "failed");
-  if (held != nullptr) touch(held);
-  // The next level's textures, at the game's own size now.
+  bool mapped = false;
+  unsigned char* held = nullptr;
+  const auto buffers = [&] {
+    auto* pages = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, kBuffer, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    mapped = pages != nullptr;
+    std::printf("VirtualAlloc of 256 MiB %s\n", mapped ? "got" : "failed");
+    if (mapped) {
+      touch(pages);
+      VirtualFree(pages, 0, MEM_RELEASE);
+    }
+    held = new (std::nothrow) unsigned char[kBuffer];
+    std::printf("new of 256 MiB %s\n", held != nullptr ? "got" : "failed");
+    if (held != nullptr) touch(held);
+  };
   constexpr int kLater = 128;
-  int later = 0, laterLarger = 0;
-  for (int i = 0; i < kLater; ++i) {
-    typename V::Surface* texture = create<V>(draw, 256);
-    if (texture == nullptr) break;
-    textures.push_back(texture);
-    if (!upload<V>(texture, 2)) break;
-    ++later;
-    laterLarger += player.load(texture);
+  int later = 0;
+  const auto laterTextures = [&] {
+    int laterLarger = 0;
+    for (int i = 0; i < kLater; ++i) {
+      typename V::Surface* texture = create<V>(draw, 256);
+      if (texture == nullptr) break;
+      textures.push_back(texture);
+      if (!upload<V>(texture, 2)) break;
+      ++later;
+      laterLarger += player.load(texture);
+    }
+    std::printf("later textures %d of %d, enlarged %d\n", later, kLater, laterLarger);
+  };
+  if (texturesFirst) {
+    laterTextures();
+    buffers();
+  } else {
+    buffers();
+    laterTextures();
   }
-  std::printf("later textures %d of %d, enlarged %d\n", later, kLater, laterLarger);
   delete[] held;
   for (typename V::Surface* texture : textures) texture->Release();
-  return mapped != nullptr && held != nullptr && later == kLater ? 0 : 4;
+  return mapped && held != nullptr && later == kLater ? 0 : 4;
 }
 
 // The same game without the module, to learn how many enlarged textures its address space
@@ -407,7 +421,7 @@ int scene(typename V::Draw* draw, int argc, char** argv) {
   if (name == "released") return released<V>(draw, static_cast<DWORD>(argument), outdir);
   if (name == "blit") return blit<V>(draw, outdir);
   if (name == "many") return many<V>(draw, argument);
-  if (name == "room") return room<V>(draw);
+  if (name == "room") return room<V>(draw, argc > 5 && std::string(argv[5]) == "textures");
   if (name == "fit") return fit<V>(draw);
   return fail("no such scene", 0);
 }
