@@ -41,9 +41,6 @@ class AddressReserve {
   static constexpr std::uint64_t kWalkAfterBytes = std::uint64_t{64} << 20;
   static constexpr std::uint64_t kWalkAfterAtLeast = std::uint64_t{8} << 20;
   static constexpr int kWalkAfterTextures = 64;
-  // Whether DirectDraw takes a texture's pixels at its making is judged on this much granted
-  // between two walks; until then, what is promised is taken to be still to come.
-  static constexpr std::uint64_t kJudgeAfterBytes = std::uint64_t{16} << 20;
 
   platform::SpinLock guard_;
   bool walked_ = false;
@@ -52,5 +49,4 @@ class AddressReserve {
   std::uint64_t grantedSinceWalk_ = 0;
   std::uint64_t walkAfterBytes_ = kWalkAfterBytes;
   int texturesSinceWalk_ = 0;
-  bool takenAtCreation_ = false;
 };
