@@ -450,13 +450,16 @@ TEST_P(CreationForMemory, TheGamesOwnSizeWhereTheLargerDoesNotFit) {
   EXPECT_EQ(record_->creates.size(), c.creations);
 }
 
-// The larger surface takes 2 MiB, its view 128 KiB, beside the reserve of 1 GiB.
+// The larger surface takes 2 MiB and a block for the system's header, its view 128 KiB and
+// one, beside the reserve.
+constexpr std::uint64_t kReserve = kAddressReserve;
+constexpr std::uint64_t kOneLarger = 2 * kMiB + 256 * kKiB;
 const MemoryCase kMemory[] = {
     {"room_enough", 1800 * kMiB, 1024 * kMiB, DD_OK, 1024, 2},
-    {"room_for_the_texture_and_its_view", 1024 * kMiB + 2 * kMiB + 128 * kKiB, 1024 * kMiB, DD_OK,
-     1024, 2},
-    {"no_room_for_the_view", 1024 * kMiB + 2 * kMiB + 127 * kKiB, 1024 * kMiB, DD_OK, 256, 1},
-    {"largest_block_too_small", 1800 * kMiB, 48 * kMiB, DD_OK, 256, 1},
+    {"room_for_the_texture_and_its_view", kReserve + kOneLarger, 1024 * kMiB, DD_OK, 1024, 2},
+    {"no_room_for_the_view", kReserve + kOneLarger - kKiB, 1024 * kMiB, DD_OK, 256, 1},
+    {"largest_block_kept", 1800 * kMiB, kLargestBlockKept + kOneLarger, DD_OK, 1024, 2},
+    {"largest_block_too_small", 1800 * kMiB, kLargestBlockKept + kOneLarger - kKiB, DD_OK, 256, 1},
     {"larger_out_of_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFMEMORY, 256, 2},
     {"larger_out_of_video_memory", 1800 * kMiB, 1024 * kMiB, DDERR_OUTOFVIDEOMEMORY, 256, 2},
 };
@@ -464,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, CreationForMemory, ::testing::ValuesIn(kMemor
 
 // A surface DirectDraw does not make takes no room: the next one still fits.
 TEST_F(HandlerGame, ACreationThatFailsTakesNoRoom) {
-  platform::host::setAddressSpace({1024 * kMiB + 2 * kMiB + 192 * kKiB, 1024 * kMiB});
+  platform::host::setAddressSpace({kReserve + kOneLarger + 64 * kKiB, 1024 * kMiB});
   startModule("");
   record_->createAnswer = [](const DDSURFACEDESC&) { return DDERR_OUTOFMEMORY; };
   EXPECT_EQ(createTexture(kFormat565), nullptr);
@@ -478,7 +481,7 @@ TEST_F(HandlerGame, ACreationThatFailsTakesNoRoom) {
 // Textures made and not locked yet have no pixels yet, but will: they count against the
 // reserve from their creation on, the view beside each too.
 TEST_F(HandlerGame, TexturesNotLockedYetCountAgainstTheReserve) {
-  platform::host::setAddressSpace({1024 * kMiB + 8 * kMiB + 256 * kKiB, 1024 * kMiB});
+  platform::host::setAddressSpace({kReserve + 8 * kMiB + 256 * kKiB, 1024 * kMiB});
   startModule("");
   int larger = 0;
   for (int texture = 0; texture < 10; ++texture) {
@@ -486,14 +489,14 @@ TEST_F(HandlerGame, TexturesNotLockedYetCountAgainstTheReserve) {
     ASSERT_NE(made, nullptr);
     larger += real(made).shape().width == 1024;
   }
-  EXPECT_EQ(larger, 3) << "three of 2 MiB and 128 KiB fit beside the reserve";
+  EXPECT_EQ(larger, 3) << "three of 2 MiB and 256 KiB fit beside the reserve";
   platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
 }
 
 // So do those left at the game's own size: once the address space is walked again, the
 // pixels they are still to take are not taken to be free.
 TEST_F(HandlerGame, TexturesLeftAtTheGamesSizeNotLockedYetCountAgainstTheReserve) {
-  platform::host::setAddressSpace({1024 * kMiB + kMiB, 1024 * kMiB});
+  platform::host::setAddressSpace({kReserve + kMiB, 1024 * kMiB});
   startModule("");
   const auto makeTextures = [&](int count) {
     int larger = 0;
@@ -504,9 +507,26 @@ TEST_F(HandlerGame, TexturesLeftAtTheGamesSizeNotLockedYetCountAgainstTheReserve
     return larger;
   };
   ASSERT_EQ(makeTextures(128), 0) << "no room for a larger one";
-  // Room for three more once walked again, were the 128 textures of 128 KiB already in it.
-  platform::host::setAddressSpace({1024 * kMiB + 8 * kMiB + 256 * kKiB, 1024 * kMiB});
-  EXPECT_EQ(makeTextures(8), 0) << "their 16 MiB still to come leave no room";
+  // Room for three more once walked again, were the 128 textures of 192 KiB already in it.
+  platform::host::setAddressSpace({kReserve + 8 * kMiB + 256 * kKiB, 1024 * kMiB});
+  EXPECT_EQ(makeTextures(8), 0) << "their 24 MiB still to come leave no room";
+  platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
+}
+
+// Near the reserve the address space is walked again sooner, so that what the game took
+// meanwhile is seen before the reserve is spent.
+TEST_F(HandlerGame, WhatTheGameTakesNearTheReserveIsSeenSoon) {
+  platform::host::setAddressSpace({kReserve + 20 * kMiB, 1024 * kMiB});
+  startModule("");
+  int larger = 0;
+  for (int texture = 0; texture < 10; ++texture) {
+    // The game takes most of what is left once two textures are made.
+    if (texture == 2) platform::host::setAddressSpace({kReserve + 2 * kMiB, 1024 * kMiB});
+    IDirectDrawSurface* made = createTexture(kFormat565);
+    ASSERT_NE(made, nullptr);
+    larger += real(made).shape().width == 1024;
+  }
+  EXPECT_EQ(larger, 5) << "walked again once half of the 20 MiB above the reserve is granted";
   platform::host::setAddressSpace({1800 * kMiB, 1024 * kMiB});
 }
 

@@ -43,8 +43,10 @@ class UsageGame : public GameFolder {
                    const char* module = "texlift.dll", const char* game = "texlift_usage_game") {
     const WorkingDirectory inside(folder_.path());
     std::filesystem::create_directories(folder_.path() / "shown");
-    std::vector<std::string> arguments{(siblingProgram(game).parent_path() / module).string(),
-                                       version, scene[0], "shown"};
+    const std::string without = "-";  // the game alone
+    std::vector<std::string> arguments{
+        module == without ? without : (siblingProgram(game).parent_path() / module).string(),
+        version, scene[0], "shown"};
     arguments.insert(arguments.end(), scene.begin() + 1, scene.end());
     return runChild(siblingProgram(game), arguments, {}, 240);
   }
@@ -274,30 +276,64 @@ TEST_P(BlitUploads, AWholeTextureBlittedFromStagingIsHandledAsAnUpload) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, BlitUploads, ::testing::ValuesIn(kVersions), CaseName());
 
+// A 2 GiB game and a large-address-aware one; the count of textures each makes at once is
+// more than the module enlarges in its space, and fewer than its reserve then holds at the
+// game's own size.
 struct ManyCase {
   const char* name;
   const char* game;
+  const char* count;
+  double fitting;  // the least share of what fits that is enlarged
 };
 TEXLIFT_PRINTS_AS_NAME(ManyCase)
-const ManyCase kMany[] = {{"TwoGiB", "texlift_usage_game"},
-                          {"LargeAddressAware", "texlift_usage_game_large"}};
+const ManyCase kMany[] = {{"TwoGiB", "texlift_usage_game", "1500", 0.8},
+                          {"LargeAddressAware", "texlift_usage_game_large", "2500", 0.85}};
 
 class ThousandsOfTextures : public UsageGame, public ::testing::WithParamInterface<ManyCase> {};
 
 TEST_P(ThousandsOfTextures, EveryCreationAndLockSucceedsAndEveryEnlargedOneIsHandled) {
-  const ChildResult run = play("7", {"many", "4000"}, "texlift.dll", GetParam().game);
+  const std::string count = GetParam().count;
+  const ChildResult run = play("7", {"many", count}, "texlift.dll", GetParam().game);
   std::printf("%s", run.output.c_str());
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
-  const std::regex counts("made 4000, large ([0-9]+), handled ([0-9]+), create failures 0, "
+  const std::regex counts("made " + count +
+                          ", large ([0-9]+), handled ([0-9]+), create failures 0, "
                           "lock failures 0");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(run.output, found, counts)) << run.output;
   EXPECT_GT(std::stoi(found[1]), 0) << "textures are enlarged while there is room";
+  EXPECT_LT(std::stoi(found[1]), std::stoi(count)) << "the space holds fewer enlarged";
   EXPECT_EQ(found[1], found[2]) << "every texture that was enlarged is stretched";
   const std::string log = readBytes(folder_.path() / "texlift.log");
-  const std::string inAll = "in all, " + std::to_string(4000 - std::stoi(found[1])) +
+  const std::string inAll = "in all, " + std::to_string(std::stoi(count) - std::stoi(found[1])) +
                             " textures were left at the game's own size";
   EXPECT_NE(log.find(inAll), std::string::npos) << "the player learns how many\n" << log;
+}
+
+// The game loads textures until the module stops enlarging them, then still gets a buffer
+// of 256 MiB and makes more textures at its own size, whichever it asks for first; and the
+// module has enlarged most of what the same game without it fits of the 1024x1024 texture
+// and the view beside it.
+TEST_P(ThousandsOfTextures, TheGameStillGetsItsBufferAfterTheTexturesThatFit) {
+  const ChildResult fits = play("7", {"fit"}, "-", GetParam().game);
+  ASSERT_EQ(fits.exitCode, 0) << fits.output << fits.errors;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(fits.output, found, std::regex("fit ([0-9]+)"))) << fits.output;
+  const int fit = std::stoi(found[1]);
+  for (const char* first : {"buffer", "textures"}) {
+    const ChildResult run = play("7", {"room", first}, "texlift.dll", GetParam().game);
+    EXPECT_TRUE(has(run, "VirtualAlloc of 256 MiB got")) << first << " first\n" << run.output;
+    EXPECT_TRUE(has(run, "new of 256 MiB got")) << first << " first\n" << run.output;
+    EXPECT_TRUE(has(run, "later textures 128 of 128, enlarged 0"))
+        << first << " first\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::regex loaded("loaded [0-9]+, enlarged ([0-9]+)");
+    ASSERT_TRUE(std::regex_search(run.output, found, loaded)) << run.output;
+    const int enlarged = std::stoi(found[1]);
+    std::printf("%s, %s first: enlarged %d of the %d that fit: %.3f\n", GetParam().name, first,
+                enlarged, fit, static_cast<double>(enlarged) / fit);
+    EXPECT_GE(enlarged, GetParam().fitting * fit) << run.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressSpaces, ThousandsOfTextures, ::testing::ValuesIn(kMany),

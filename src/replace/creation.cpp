@@ -64,13 +64,16 @@ bool outOfMemory(HRESULT result) {
          result == E_OUTOFMEMORY;
 }
 
-// The bytes a surface of that side takes, a third more for a chain's smaller levels. A
-// format not given is taken at 32 bits.
+// The address space a surface of that side takes: its pixels, a third more for a chain's
+// smaller levels, and the header the system puts before a large block, in whole blocks of
+// the system's allocation granularity. A format not given is taken at 32 bits.
+constexpr std::uint32_t kAllocationBlock = 64 << 10;
 std::uint32_t surfaceBytes(const DDSURFACEDESC& d, std::uint32_t side, bool chain) {
   const DWORD bits = (d.dwFlags & DDSD_PIXELFORMAT) != 0 ? d.ddpfPixelFormat.dwRGBBitCount : 32;
   const std::uint32_t pixelBytes = bits > 0 && bits <= 32 ? (bits + 7) / 8 : 4;
-  const std::uint32_t bytes = side * side * pixelBytes;
-  return chain ? bytes + bytes / 3 : bytes;
+  const std::uint32_t top = side * side * pixelBytes;
+  const std::uint32_t bytes = chain ? top + top / 3 : top;
+  return (bytes / kAllocationBlock + 1) * kAllocationBlock;
 }
 
 constexpr platform::Interface kVersionInterfaces[kSurfaceVersions] = {

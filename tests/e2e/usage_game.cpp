@@ -8,13 +8,16 @@
 //   texlift_usage_game MODULE_DLL|- VERSION SCENE OUTDIR [ARGUMENTS]
 //   VERSION: 1 (DirectDraw and surface 1) or 7
 //   SCENE: relock | mipmap FORMAT LEVELS ORDER | released SIDE | blit | many COUNT
+//          | room [AFTER] | fit
 //   FORMAT: 565 or 4444; LEVELS: 0 for the whole chain; ORDER: top (drawn first) or levels
+//   AFTER: buffer (the buffer first, then the textures) or textures
 #include <windows.h>
 #include <ddraw.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -311,6 +314,98 @@ int many(typename V::Draw* draw, int count) {
   return createFailures == 0 && lockFailures == 0 ? 0 : 4;
 }
 
+// A game that loads its textures until the module stops enlarging them, then asks for a
+// large buffer of its own, by VirtualAlloc and by new, and makes the next level's textures,
+// at its own size now: the textures with the buffer held, or first.
+template <class V>
+int room(typename V::Draw* draw, bool texturesFirst) {
+  DDPIXELFORMAT format;
+  describeFormat(format);
+  testing_support::PlayersTexture player(draw, format);
+  std::vector<typename V::Surface*> textures;
+  int enlarged = 0, ownSizeInARow = 0;
+  constexpr int kOwnSizeToStop = 32;
+  while (ownSizeInARow < kOwnSizeToStop && textures.size() < 20000) {
+    HRESULT made;
+    typename V::Surface* texture = create<V>(draw, 256, DDSCAPS_TEXTURE, 0, &made);
+    if (texture == nullptr) return fail("CreateSurface while loading", made);
+    textures.push_back(texture);
+    if (!upload<V>(texture, 2)) return fail("upload while loading", 0);
+    const bool larger = player.load(texture);
+    enlarged += larger;
+    ownSizeInARow = larger ? 0 : ownSizeInARow + 1;
+  }
+  std::printf("loaded %d, enlarged %d\n", static_cast<int>(textures.size()), enlarged);
+  constexpr std::size_t kBuffer = std::size_t{256} << 20;
+  const auto touch = [](unsigned char* buffer) {
+    for (std::size_t at = 0; at < kBuffer; at += 4096) buffer[at] = 1;
+  };
+  bool mapped = false;
+  unsigned char* held = nullptr;
+  const auto buffers = [&] {
+    auto* pages = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, kBuffer, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    mapped = pages != nullptr;
+    std::printf("VirtualAlloc of 256 MiB %s\n", mapped ? "got" : "failed");
+    if (mapped) {
+      touch(pages);
+      VirtualFree(pages, 0, MEM_RELEASE);
+    }
+    held = new (std::nothrow) unsigned char[kBuffer];
+    std::printf("new of 256 MiB %s\n", held != nullptr ? "got" : "failed");
+    if (held != nullptr) touch(held);
+  };
+  constexpr int kLater = 128;
+  int later = 0;
+  const auto laterTextures = [&] {
+    int laterLarger = 0;
+    for (int i = 0; i < kLater; ++i) {
+      typename V::Surface* texture = create<V>(draw, 256);
+      if (texture == nullptr) break;
+      textures.push_back(texture);
+      if (!upload<V>(texture, 2)) break;
+      ++later;
+      laterLarger += player.load(texture);
+    }
+    std::printf("later textures %d of %d, enlarged %d\n", later, kLater, laterLarger);
+  };
+  if (texturesFirst) {
+    laterTextures();
+    buffers();
+  } else {
+    buffers();
+    laterTextures();
+  }
+  delete[] held;
+  for (typename V::Surface* texture : textures) texture->Release();
+  return mapped && held != nullptr && later == kLater ? 0 : 4;
+}
+
+// The same game without the module, to learn how many enlarged textures its address space
+// holds: each a 1024x1024 texture and a 256x256 surface beside it in system memory, as the
+// module makes them, locked so that their pixels are taken, until one is refused.
+template <class V>
+int fit(typename V::Draw* draw) {
+  DDPIXELFORMAT format;
+  describeFormat(format);
+  testing_support::PlayersTexture player(draw, format);
+  std::vector<typename V::Surface*> surfaces;
+  int pairs = 0;
+  for (;;) {
+    typename V::Surface* texture = create<V>(draw, 1024);
+    if (texture == nullptr) break;
+    surfaces.push_back(texture);
+    typename V::Surface* view = create<V>(draw, 256, DDSCAPS_OFFSCREENPLAIN);
+    if (view == nullptr) break;
+    surfaces.push_back(view);
+    if (!upload<V>(texture, 2) || !upload<V>(view, 2)) break;
+    ++pairs;
+  }
+  std::printf("fit %d\n", pairs);
+  for (typename V::Surface* surface : surfaces) surface->Release();
+  return 0;
+}
+
 template <class V>
 int scene(typename V::Draw* draw, int argc, char** argv) {
   draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -326,6 +421,8 @@ int scene(typename V::Draw* draw, int argc, char** argv) {
   if (name == "released") return released<V>(draw, static_cast<DWORD>(argument), outdir);
   if (name == "blit") return blit<V>(draw, outdir);
   if (name == "many") return many<V>(draw, argument);
+  if (name == "room") return room<V>(draw, argc > 5 && std::string(argv[5]) == "textures");
+  if (name == "fit") return fit<V>(draw);
   return fail("no such scene", 0);
 }
 
