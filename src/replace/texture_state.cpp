@@ -6,6 +6,7 @@
 #include "platform/fatal_stop.h"
 #include "platform/files.h"
 #include "platform/loader.h"
+#include "replace/catalogue_notes.h"
 #include "replace/dump_log.h"
 #include "replace/module_build.h"
 #include "replace/fingerprint.h"
@@ -63,7 +64,8 @@ TextureState::TextureState() {
   }
   logEvent("%s", kModuleBuild.described);
   startDumpSession();
-  if (!catalogue.load(kCataloguePath)) {
+  CatalogueFindings findings(kMostCatalogueNotes);
+  if (!catalogue.load(kCataloguePath, &findings)) {
     if (kModuleBuild.catalogueOptional) {
       logEvent("catalogue %s: not there, so every texture is uncatalogued", kCataloguePath);
       return;
@@ -77,6 +79,7 @@ TextureState::TextureState() {
     fatalStop(kNoCatalogueMessage);
   }
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
+  logCatalogueNotes(kCataloguePath, findings);
   // The game's start waits for neither: a large index is built on a thread of its own, and
   // a small one, or one whose thread did not start, by the first lookup.
   if (catalogue.size() >= kEntriesWorthAThread) {
