@@ -141,10 +141,13 @@ std::string_view keyToken(const CataloguePiece& piece) {
   return text.substr(start, end - start);
 }
 
+std::string piecePrefix(std::size_t offset) {
+  return offset > 1 ? "from character " + std::to_string(offset) + ": " : std::string();
+}
+
 CatalogueLineKind pieceFindings(const CataloguePiece& piece, std::size_t offset, bool utf16,
                                 std::vector<CatalogueFinding>& found) {
-  const std::string prefix =
-      offset > 1 ? "from character " + std::to_string(offset) + ": " : std::string();
+  const std::string prefix = piecePrefix(offset);
   const auto note = [&](bool fault, const std::string& text) {
     found.push_back({piece.lineNumber, fault, prefix + text});
   };
@@ -323,11 +326,12 @@ void CatalogueFindings::judge(const CataloguePiece& piece) {
     std::uint32_t key;
     if (soundKey(token, key)) {
       if (const unsigned first = firstLineOf(key, piece.lineNumber); first != piece.lineNumber) {
-        scratch_.push_back({piece.lineNumber, true, duplicateWords(token, first)});
+        scratch_.push_back(
+            {piece.lineNumber, true, piecePrefix(offset) + duplicateWords(token, first)});
       }
     } else if (const KeyVerdict verdict = judgeKey(token); !verdict.faults.empty()) {
       scratch_.push_back({piece.lineNumber, true,
-                          "key '" + escapedCatalogueText(token.substr(0, sizeof(CatalogueEntry::key) - 1)) +
+                          piecePrefix(offset) + "key '" + escapedCatalogueText(token.substr(0, sizeof(CatalogueEntry::key) - 1)) +
                               "' can never match: " + verdict.faults +
                               (verdict.meant.empty() ? "" : "; write " + verdict.meant)});
     }

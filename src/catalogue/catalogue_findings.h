@@ -32,6 +32,9 @@ KeyVerdict judgeKey(std::string_view token);
 // The first token of a line's visible text, as the module's key scan reads it.
 std::string_view keyToken(const CataloguePiece& piece);
 
+// What a note on a piece begins with: nothing for a line's first, else where it starts.
+std::string piecePrefix(std::size_t offset);
+
 // The findings of one piece of a line on its own: skipped lines that hold data, data lines
 // that make no entry, a NUL. offset is where the piece starts in its physical line, from 1;
 // utf16 silences what the file's own note explains. Gives the piece's kind.

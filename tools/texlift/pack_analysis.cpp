@@ -38,7 +38,7 @@ class Walk {
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
     line_ = piece.lineNumber;
-    prefix_ = offset > 1 ? "from character " + std::to_string(offset) + ": " : "";
+    prefix_ = piecePrefix(offset);
     if (split) {
       lineNote(Severity::warning,
                "longer than 259 characters: the module reads the rest as a line of its own");
