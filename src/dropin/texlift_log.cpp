@@ -57,11 +57,11 @@ void note(const Line& line) {
 const wchar_t* notes() { return notedLength > 0 ? noted : nullptr; }
 
 void logWithoutTexlift(const wchar_t* path, unsigned long error) {
+  // Afresh, as texlift's own log is at each start: no texlift module writes it this time.
   const HANDLE file = CreateFileW(L"texlift.log", GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;  // a folder that takes no file
-  SetFilePointer(file, 0, nullptr, FILE_END);
   SYSTEMTIME now;
   GetLocalTime(&now);
   Line line;

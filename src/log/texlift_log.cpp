@@ -30,9 +30,14 @@ void writeLine(const char* line) {
 void start() {
   session.started = true;
   session.lines = 0;
-  // A texlift module that comes after another adds to its log, not over it.
+  // One log a start of the game: the first texlift module begins it afresh. Every module
+  // appends, so that one that comes after another adds to the log and neither writes over
+  // the other's lines.
   const bool first = platform::firstTexliftInProcess();
-  session.file = std::fopen(kLogName, first ? "w" : "a");
+  if (first) {
+    if (std::FILE* fresh = std::fopen(kLogName, "w")) std::fclose(fresh);
+  }
+  session.file = std::fopen(kLogName, "a");
   if (session.file == nullptr || !first) return;
   char stamp[32] = "unknown time";
   const std::time_t now = std::time(nullptr);
