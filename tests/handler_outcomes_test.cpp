@@ -98,6 +98,21 @@ TEST_F(Outcomes, EachKeyIsToldOnceInTheWordsOfItsRoadAndTheTotalsAtTheEnd) {
       << totals[0];
 }
 
+// A catalogued name is bytes of the game's code page (Windows-1252 under Wine here); its
+// line in the log is UTF-8, as every other line is.
+TEST_F(Outcomes, ANameInTheGamesCodePageIsUtf8InTheLog) {
+  const GamePicture missing = gamePicture(256, kFormat1555, 2);
+  startModule(pictureKeyText(missing) + " = caf\xE9.bmp\n");
+  IDirectDrawSurface* surface = createTexture(kFormat1555);
+  ASSERT_NE(surface, nullptr);
+  draw(surface, missing);
+  release(surface);
+  dropTextureState();
+  const std::vector<std::string> keyLines = matching(logLines(folder_.path()), "^[0-9a-f]+ ");
+  EXPECT_EQ(keyLines, std::vector<std::string>{pictureKeyText(missing) +
+                                               " kept: textures\\caf\xC3\xA9.bmp is missing"});
+}
+
 // Right after the catalogue's line, what is wrong with the catalogue itself, each note as
 // texlift check words it, and where to learn more; the catalogue is all the start opens.
 std::atomic<int> startOpens{0};

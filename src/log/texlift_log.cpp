@@ -101,3 +101,7 @@ void logEvent(const char* format, ...) noexcept {
   logLine(false, format, arguments);
   va_end(arguments);
 }
+
+LogName::LogName(const char* codePageName) noexcept {
+  platform::utf8FromCodePage(codePageName, utf8_, sizeof utf8_);
+}

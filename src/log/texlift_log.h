@@ -19,3 +19,14 @@ void logEvent(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;
 // Like logEvent, but neither weighed against the lines before nor counted against their
 // bound: for a caller that keeps its own lines once each, and bounded.
 void logCounted(const char* format, ...) noexcept TEXLIFT_LOG_FORMAT;
+
+// A name in the game's code page, as the catalogue and the module's file calls hold it (a
+// catalogued file, a path made of one), in UTF-8 for a line of the log.
+class LogName {
+ public:
+  explicit LogName(const char* codePageName) noexcept;
+  const char* text() const { return utf8_; }
+
+ private:
+  char utf8_[260 * 3];
+};

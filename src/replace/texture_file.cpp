@@ -29,7 +29,7 @@ std::int32_t readWord(const unsigned char* at) { return platform::read16(at); }
 void logWrongFormat(const char* path, const unsigned char* header, std::size_t bytes) {
   char words[256];
   describeWrongTexture(path, header, bytes, words, sizeof words);
-  logEvent("stop \"%s\": %s is %s", kWrongFormatMessage, path, words);
+  logEvent("stop \"%s\": %s is %s", kWrongFormatMessage, LogName(path).text(), words);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void logMissingCatalogue() {
   if (platform::findOneFolderDown("textures", "config.cfg", deeper, sizeof deeper)) {
     return logEvent("stop \"%s\": %s is missing, but %s is there, one folder too deep: "
                     "move that folder's files into textures\\ itself",
-                    stop, kCataloguePath, deeper);
+                    stop, kCataloguePath, LogName(deeper).text());
   }
   logEvent("stop \"%s\": %s is missing", stop, kCataloguePath);
 }
