@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "game_folder.h"
 #include "pictures.h"
+#include "platform/texlift_names.h"
 #include "scratch.h"
 
 namespace {
@@ -213,8 +214,12 @@ TEST_F(DropInGame, TwoModulesWriteOneLog) {
   const std::vector<std::string> lines = log();
   const std::string text = readBytes(folder_.path() / "texlift.log");
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].rfind("texlift " TEXLIFT_VERSION ", session of ", 0), 0u) << text;
-  EXPECT_EQ(count(text, ", session of "), 1u) << text;
+  EXPECT_EQ(lines[0].rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0), 0u) << text;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return texlift_names::isSessionLine(line.c_str());
+                          }),
+            1) << text;
   const auto at = [&](const std::string& start) {
     return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
              return line.rfind(start, 0) == 0;
@@ -425,8 +430,9 @@ TEST_P(DropInWithoutTexlift, TheGamePlaysWithItsOwnTexturesAndTheLogSaysWhy) {
     const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
     ASSERT_EQ(lines.size(), 2u) << way.way << "\n" << readBytes(folder_.path() / "texlift.log");
     const std::string& session = lines[0];
-    EXPECT_EQ(session.rfind("texlift " TEXLIFT_VERSION ", session of ", 0), 0u) << session;
-    const fs::path folder(session.substr(session.find(", in ") + 5));
+    EXPECT_TRUE(texlift_names::isSessionLine(session.c_str())) << session;
+    EXPECT_EQ(session.rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0), 0u) << session;
+    const fs::path folder(session.substr(session.find(TEXLIFT_SESSION_IN) + 5));
     EXPECT_TRUE(fs::equivalent(folder, folder_.path())) << session;
     const std::string& word = lines.back();
     const std::string before = GetParam().before, after = GetParam().after;
@@ -610,8 +616,8 @@ TEST(DropIn, ExportsWhatWinesDirectDrawExports) {
 
 // The module's one way in besides the system's notifications: the drop-in's call.
 TEST(DropIn, TheModuleExportsOnlyTheDropInsCall) {
-  for (const char* module : {"texlift.dll", "texlift-dump.dll"}) {
-    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{"texliftInstallOn"})
+  for (const char* module : texlift_names::kModuleFiles) {
+    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{TEXLIFT_INSTALL_EXPORT})
         << module;
   }
 }

@@ -8,6 +8,7 @@
 #include "log/log_session.h"
 #include "platform/files.h"
 #include "platform/loader.h"
+#include "platform/texlift_names.h"
 #include "platform/threads.h"
 
 // Constant-initialised: the module's first event comes while its globals are being built.
@@ -18,8 +19,6 @@ namespace {
 using log_detail::kLineBytes;
 using log_detail::kMostLines;
 using log_detail::session;
-
-constexpr char kLogName[] = "texlift.log";
 
 void writeLine(const char* line) {
   std::fputs(line, session.file);
@@ -35,9 +34,9 @@ void start() {
   // the other's lines.
   const bool first = platform::firstTexliftInProcess();
   if (first) {
-    if (std::FILE* fresh = std::fopen(kLogName, "w")) std::fclose(fresh);
+    if (std::FILE* fresh = std::fopen(TEXLIFT_LOG_FILE, "w")) std::fclose(fresh);
   }
-  session.file = std::fopen(kLogName, "a");
+  session.file = std::fopen(TEXLIFT_LOG_FILE, "a");
   if (session.file == nullptr || !first) return;
   char stamp[32] = "unknown time";
   const std::time_t now = std::time(nullptr);
@@ -47,7 +46,9 @@ void start() {
   char folder[260 * 3] = "";
   platform::currentDirectory(folder, sizeof folder);
   char line[kLineBytes + sizeof folder];
-  std::snprintf(line, sizeof line, "texlift %s, session of %s, in %s", TEXLIFT_VERSION, stamp,
+  std::snprintf(line, sizeof line,
+                TEXLIFT_SESSION_START "%s" TEXLIFT_SESSION_OF "%s" TEXLIFT_SESSION_IN "%s",
+                TEXLIFT_VERSION, stamp,
                 folder[0] != '\0' ? folder : "a folder it cannot name");
   writeLine(line);
 }
