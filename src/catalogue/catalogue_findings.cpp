@@ -199,6 +199,38 @@ void CatalogueBytes::lookAtHead(const unsigned char* bytes, std::size_t size) {
                    std::memcmp(bytes, kByteOrderMark.data(), kByteOrderMark.size()) == 0;
 }
 
+// Every byte of a pack passes here: a word at a time, each LF and each CR not followed by one
+// marked by a bit and counted.
+void CatalogueBytes::countLineEnds(const unsigned char* bytes, std::size_t size) {
+  using Word = std::size_t;  // the machine's own word, 32 bits in the module
+  constexpr Word kOnes = ~Word{0} / 0xFF;
+  constexpr Word kLow7 = kOnes * 0x7F;
+  const auto equal = [](Word word, unsigned char c) {
+    const Word t = word ^ (kOnes * c);
+    return ~(((t & kLow7) + kLow7) | t) & (kOnes * 0x80);
+  };
+  std::size_t at = 0;
+  for (; size - at > sizeof(Word); at += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    const Word feeds = equal(word, '\n');
+    // The LF behind each byte, the next word's first among them.
+    constexpr Word kTopMark = Word{0x80} << (8 * (sizeof(Word) - 1));
+    const Word feedAfter = feeds >> 8 | (bytes[at + sizeof(Word)] == '\n' ? kTopMark : 0);
+    // A few marks a word at most: counted one by one, as the 32-bit build has no popcnt.
+    for (Word marks = feeds; marks != 0; marks &= marks - 1) ++lineFeeds_;
+    for (Word marks = equal(word, '\r') & ~feedAfter; marks != 0; marks &= marks - 1) {
+      ++loneReturns_;
+    }
+  }
+  for (; at < size; ++at) {
+    if (bytes[at] == '\n') ++lineFeeds_;
+    if (bytes[at] != '\r') continue;
+    if (at + 1 == size) returnPending_ = true;
+    else if (bytes[at + 1] != '\n') ++loneReturns_;
+  }
+}
+
 void CatalogueBytes::block(const unsigned char* bytes, std::size_t size) {
   if (!started_) lookAtHead(bytes, size);
   std::size_t at = 0;
@@ -207,12 +239,7 @@ void CatalogueBytes::block(const unsigned char* bytes, std::size_t size) {
     const std::size_t text = stop != nullptr ? static_cast<std::size_t>(stop - bytes) : size;
     if (returnPending_ && (text == 0 || bytes[0] != '\n')) ++loneReturns_;
     returnPending_ = false;
-    for (std::size_t i = 0; i < text; ++i) {
-      if (bytes[i] == '\n') ++lineFeeds_;
-      if (bytes[i] != '\r') continue;
-      if (i + 1 == text) returnPending_ = true;
-      else if (bytes[i + 1] != '\n') ++loneReturns_;
-    }
+    countLineEnds(bytes, text);
     if (stop == nullptr) return;
     if (returnPending_) ++loneReturns_;  // the Ctrl-Z ends the file right behind it
     returnPending_ = false;
@@ -276,10 +303,11 @@ void CatalogueFindings::block(const unsigned char* bytes, std::size_t size) {
   bytes_.block(bytes, size);
 }
 
-void CatalogueFindings::piece(const CataloguePiece& piece) {
+void CatalogueFindings::piece(const CataloguePiece& piece,
+                              const CatalogueLineParts* ordinaryEntry) {
   if (gaveUp_) return;
   try {
-    judge(piece);
+    judge(piece, ordinaryEntry);
   } catch (const std::bad_alloc&) {
     // The catalogue's own load matters more than its notes.
     gaveUp_ = true;
@@ -301,11 +329,14 @@ unsigned CatalogueFindings::firstLineOf(std::uint32_t key, unsigned line) {
     old.swap(firstLines_);
     keys_ = 0;
     for (const std::uint64_t held : old) {
-      if (held != 0) firstLineOf(static_cast<std::uint32_t>(held >> 32), static_cast<unsigned>(held));
+      if (held != 0) {
+        firstLineOf(static_cast<std::uint32_t>(held >> 32), static_cast<unsigned>(held));
+      }
     }
   }
   const std::size_t mask = firstLines_.size() - 1;
-  for (std::size_t at = (key * 0x9E3779B1u) & mask;; at = (at + 1) & mask) {
+  const auto spread = static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 32);
+  for (std::size_t at = spread & mask;; at = (at + 1) & mask) {
     const std::uint64_t held = firstLines_[at];
     if (held == 0) {
       firstLines_[at] = std::uint64_t{key} << 32 | line;
@@ -316,22 +347,45 @@ unsigned CatalogueFindings::firstLineOf(std::uint32_t key, unsigned line) {
   }
 }
 
-void CatalogueFindings::judge(const CataloguePiece& piece) {
+// An ordinary line, whole, whose key can match: nothing to say of it but, perhaps, that its
+// key came before. Most lines of a pack are these, and the reading in place has split them.
+bool CatalogueFindings::plainEntry(const CataloguePiece& piece,
+                                   const CatalogueLineParts* ordinaryEntry,
+                                   std::uint32_t& key) const {
+  if (ordinaryEntry == nullptr || piece.continued || bytes_.utf16()) return false;
+  // Its only white space is the blank, which ends the key unless 19 characters do.
+  const std::size_t keyEnd = ordinaryEntry->keyLength;
+  if (keyEnd < piece.length && piece.text[keyEnd] != ' ') return false;
+  return soundKey({piece.text, keyEnd}, key);
+}
+
+void CatalogueFindings::judge(const CataloguePiece& piece,
+                              const CatalogueLineParts* ordinaryEntry) {
   offset_ = piece.continued ? offset_ : 1;
   const std::size_t offset = offset_;
   offset_ += piece.length;
+  std::uint32_t key;
+  if (piece.length > 0 && piece.text[0] == ';' && piece.textLength == piece.length) return;
+  if (plainEntry(piece, ordinaryEntry, key)) {
+    if (const unsigned first = firstLineOf(key, piece.lineNumber); first != piece.lineNumber) {
+      const std::string_view token = keyToken(piece);
+      scratch_.push_back({piece.lineNumber, true, duplicateWords(token, first)});
+      keep(scratch_);
+    }
+    return;
+  }
   if (pieceFindings(piece, offset, bytes_.utf16(), scratch_) == CatalogueLineKind::entry &&
       !bytes_.utf16()) {
     const std::string_view token = keyToken(piece);
-    std::uint32_t key;
     if (soundKey(token, key)) {
       if (const unsigned first = firstLineOf(key, piece.lineNumber); first != piece.lineNumber) {
         scratch_.push_back(
             {piece.lineNumber, true, piecePrefix(offset) + duplicateWords(token, first)});
       }
     } else if (const KeyVerdict verdict = judgeKey(token); !verdict.faults.empty()) {
+      const std::string_view kept = token.substr(0, sizeof(CatalogueEntry::key) - 1);
       scratch_.push_back({piece.lineNumber, true,
-                          piecePrefix(offset) + "key '" + escapedCatalogueText(token.substr(0, sizeof(CatalogueEntry::key) - 1)) +
+                          piecePrefix(offset) + "key '" + escapedCatalogueText(kept) +
                               "' can never match: " + verdict.faults +
                               (verdict.meant.empty() ? "" : "; write " + verdict.meant)});
     }

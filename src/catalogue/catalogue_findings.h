@@ -56,6 +56,7 @@ class CatalogueBytes {
 
  private:
   void lookAtHead(const unsigned char* bytes, std::size_t size);
+  void countLineEnds(const unsigned char* bytes, std::size_t size);
 
   bool started_ = false;
   const char* utf16_ = nullptr;  // its byte order
@@ -81,7 +82,7 @@ class CatalogueFindings final : public CatalogueReadWatcher {
   explicit CatalogueFindings(std::size_t most) : most_(most) {}
 
   void block(const unsigned char* bytes, std::size_t size) override;
-  void piece(const CataloguePiece& piece) override;
+  void piece(const CataloguePiece& piece, const CatalogueLineParts* ordinaryEntry) override;
 
   // Once the reader is done.
   void finish() noexcept;
@@ -91,7 +92,9 @@ class CatalogueFindings final : public CatalogueReadWatcher {
   std::size_t leftOut() const { return leftOut_; }
 
  private:
-  void judge(const CataloguePiece& piece);
+  void judge(const CataloguePiece& piece, const CatalogueLineParts* ordinaryEntry);
+  bool plainEntry(const CataloguePiece& piece, const CatalogueLineParts* ordinaryEntry,
+                  std::uint32_t& key) const;
   void order();
   void keep(std::vector<CatalogueFinding>& found);
   // The line that holds the key first: line itself when it is the first.

@@ -148,7 +148,8 @@ bool CatalogueLineReader::next(CatalogueLine& line) {
   midLine_ = line.text[length - 1] != '\n';
   if (!midLine_) ++lineNumber_;
   if (watcher_ != nullptr) {
-    watcher_->piece({line.text, length, line.textLength, line.lineNumber, line.continued});
+    watcher_->piece({line.text, length, line.textLength, line.lineNumber, line.continued},
+                    nullptr);
   }
   return true;
 }
@@ -175,20 +176,22 @@ bool CatalogueLineReader::nextEntry(CatalogueLine& scratch, const char*& text,
       return true;
     }
     position_ += after;
-    if (watcher_ != nullptr) {
-      watcher_->piece({reinterpret_cast<const char*>(line), end, end, lineNumber_, midLine_});
-    }
-    ++lineNumber_;
+    const CataloguePiece piece{reinterpret_cast<const char*>(line), end, end, lineNumber_++,
+                               midLine_};
     midLine_ = false;
-    if (end == 0 || line[0] == ';' || line[0] == ' ') continue;
-    const std::size_t equalsSign = firstOf(line, 0, end, '=');
-    if (equalsSign == end) continue;
+    const std::size_t equalsSign =
+        end == 0 || line[0] == ';' || line[0] == ' ' ? end : firstOf(line, 0, end, '=');
+    if (equalsSign == end) {
+      if (watcher_ != nullptr) watcher_->piece(piece, nullptr);
+      continue;
+    }
     // The key starts the line, which begins with no white space.
     const std::size_t keyEnd = firstOf(line, 0, end < kKeyChars ? end : kKeyChars, ' ');
     std::size_t name = equalsSign + 1;
     while (name < end && line[name] == ' ') ++name;
     parts = {0, keyEnd, name, end};
-    text = reinterpret_cast<const char*>(line);
+    if (watcher_ != nullptr) watcher_->piece(piece, &parts);
+    text = piece.text;
     return true;
   }
 }

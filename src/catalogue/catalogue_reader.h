@@ -43,10 +43,12 @@ struct CataloguePiece {
 
 // Told what a reader reads, as it reads it: each block of the file in order (the bytes
 // behind a Ctrl-Z too, which the reader reads for a watcher alone), and each piece of a line.
+// ordinaryEntry, when not null, is the split of an entry whose bytes are all from 0x1B up
+// (no NUL, no control character), as the load's reading in place finds most of them.
 class CatalogueReadWatcher {
  public:
   virtual void block(const unsigned char* bytes, std::size_t size) = 0;
-  virtual void piece(const CataloguePiece& piece) = 0;
+  virtual void piece(const CataloguePiece& piece, const CatalogueLineParts* ordinaryEntry) = 0;
 
  protected:
   ~CatalogueReadWatcher() = default;
