@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -493,6 +494,34 @@ TEST_P(TexliftsRoad, IsSaidInTheLogsFirstLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TexliftsRoad, ::testing::ValuesIn(kRoads), CaseName());
+
+// Whichever road, the catalogue's own faults follow its line in the log, and the textures
+// they leave out are told as not catalogued.
+TEST_P(TexliftsRoad, TheCataloguesFaultsFollowItsLine) {
+  writePack();
+  const std::string wall = keyOf(surfaceWithPicture(0));
+  std::string shouted = wall;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  folder_.write("textures/config.cfg", "\xEF\xBB\xBF; saved from Notepad\r\n" + shouted +
+                                           " = brick.bmp\r\n");
+  const ChildResult run = start();
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  const std::vector<std::string> lines = log();
+  const auto read = std::find(lines.begin(), lines.end(),
+                              "catalogue textures\\config.cfg read, entries: 1");
+  ASSERT_NE(read, lines.end()) << readBytes(folder_.path() / "texlift.log");
+  const std::vector<std::string> expected = {
+      "textures\\config.cfg: begins with a UTF-8 byte-order mark, which the module reads as "
+      "part of the first line: save it without one",
+      "textures\\config.cfg:1: no equals sign: the module makes no entry of this line",
+  };
+  ASSERT_GE(lines.end() - read, 4);
+  EXPECT_EQ(std::vector<std::string>(read + 1, read + 3), expected);
+  EXPECT_EQ(read[3].rfind("textures\\config.cfg:2: key '" + shouted + "' can never match: ", 0),
+            0u) << read[3];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), wall + " stretched: not catalogued"),
+            lines.end()) << readBytes(folder_.path() / "texlift.log");
+}
 
 TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   const ChildResult run = play("draw1");
