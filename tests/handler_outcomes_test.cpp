@@ -13,6 +13,7 @@
 
 #include "handler_game.h"
 #include "pictures.h"
+#include "replace/catalogue_notes.h"
 #include "replace/texture_outcomes.h"
 #include "scratch.h"
 #include "seams.h"
@@ -141,6 +142,20 @@ TEST_F(Outcomes, TheCataloguesOwnFaultsFollowItsLine) {
   ASSERT_GE(lines.end() - read, 1 + static_cast<long>(expected.size()));
   EXPECT_EQ(std::vector<std::string>(read + 1, read + 1 + static_cast<long>(expected.size())),
             expected);
+}
+
+// Past the bound the rest are counted, and the last line says how many were left out.
+TEST_F(Outcomes, PastTheBoundTheCataloguesNotesAreCounted) {
+  std::string catalogue;
+  for (std::size_t line = 0; line < kMostCatalogueNotes + 5; ++line) catalogue += "no entry\n";
+  startModule(catalogue);
+  dropTextureState();
+  const std::vector<std::string> notes =
+      matching(logLines(folder_.path()), "^textures.config\\.cfg");
+  ASSERT_EQ(notes.size(), kMostCatalogueNotes + 1);
+  EXPECT_EQ(notes.back(), "textures\\config.cfg: " + std::to_string(kMostCatalogueNotes + 5) +
+                              " notes on the catalogue itself, 5 of them left out here; run "
+                              "`texlift check textures` for more");
 }
 
 // A sound catalogue adds nothing to its line.
