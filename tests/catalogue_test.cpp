@@ -279,7 +279,7 @@ const unsigned kBlockEndLine = static_cast<unsigned>(std::count(kBlockEnd.begin(
 
 const std::string kThreeBlocks = commentsUpTo(3 * kCatalogueBlockBytes);
 
-// Where a block ends inside what the findings look at.
+// Where a block or the reader's line ends inside what the findings look at.
 const FindingsCase kFindingsCases[] = {
     {"cr_lf_across_the_block_end", kBlockEnd + "\r\n", {}},
     // Three lone CRs, fewer than the LFs before them: a line of blanks alone.
@@ -291,6 +291,9 @@ const FindingsCase kFindingsCases[] = {
     {"ctrl_z_with_a_block_behind_it", "\x1A" + std::string(70000, ' ') + "\n7 = a.bmp\n8",
      {"1: a Ctrl-Z byte ends the file for the module: the 70012 bytes behind it, with 1 entry, "
       "are never read"}},
+    // The rest of a long line is read in place, and its notes say where it starts.
+    {"rest_of_a_long_line_repeats_a_key", "7 = b.bmp\n;" + std::string(258, 'c') + "7 = a.bmp\n",
+     {"2: from character 260: key '7' is already on line 1: this entry is never used"}},
     {"duplicate_far_behind", "7 = a.bmp\n" + kThreeBlocks + "7 = b.bmp\n",
      {std::to_string(2 + std::count(kThreeBlocks.begin(), kThreeBlocks.end(), '\n')) +
       ": key '7' is already on line 1: this entry is never used"}},

@@ -353,10 +353,9 @@ bool CatalogueFindings::plainEntry(const CataloguePiece& piece,
                                    const CatalogueLineParts* ordinaryEntry,
                                    std::uint32_t& key) const {
   if (ordinaryEntry == nullptr || piece.continued || bytes_.utf16()) return false;
-  // Its only white space is the blank, which ends the key unless 19 characters do.
-  const std::size_t keyEnd = ordinaryEntry->keyLength;
-  if (keyEnd < piece.length && piece.text[keyEnd] != ' ') return false;
-  return soundKey({piece.text, keyEnd}, key);
+  // Its only white space is the blank: a key not ended by one holds the equals sign, or is
+  // 19 characters long, and is no sound key either way.
+  return soundKey({piece.text, ordinaryEntry->keyLength}, key);
 }
 
 void CatalogueFindings::judge(const CataloguePiece& piece,
