@@ -308,14 +308,23 @@ TEST_P(CatalogueFindingsAt, TheBlockEnds) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFindingsAt, ::testing::ValuesIn(kFindingsCases),
                          testing_support::CaseName());
 
-// A CR that ends one block and the LF that begins the next are one line end.
+// A CR that ends one block and the LF that begins the next are one line end, whether the
+// load's pieces count them or the bytes alone do, as texlift check's do.
 TEST(CatalogueFindings, CountLoneCrsAcrossTheBlockEnd) {
   const std::string file = std::string(kCatalogueBlockBytes, '\r') + "\n\r";
+  const std::string note =
+      "ends its lines with a lone CR (65536 times), which the module does not take for a line "
+      "end: it reads everything up to each LF as one line; save it with LF or CR LF line ends";
   const std::vector<std::string> found = loadFindings(file);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found[0], "0: ends its lines with a lone CR (65536 times), which the module does not "
-                      "take for a line end: it reads everything up to each LF as one line; save "
-                      "it with LF or CR LF line ends");
+  EXPECT_EQ(found[0], "0: " + note);
+  CatalogueBytes bytes;
+  const auto* data = reinterpret_cast<const unsigned char*>(file.data());
+  bytes.block(data, kCatalogueBlockBytes);
+  bytes.block(data + kCatalogueBlockBytes, file.size() - kCatalogueBlockBytes);
+  const std::vector<CatalogueFinding> alone = bytes.findings();
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].text, note);
 }
 
 // Many keys, each a number in the duplicates' table, and their notes bounded: the file's own

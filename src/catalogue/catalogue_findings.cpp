@@ -231,15 +231,17 @@ void CatalogueBytes::countLineEnds(const unsigned char* bytes, std::size_t size)
   }
 }
 
-void CatalogueBytes::block(const unsigned char* bytes, std::size_t size) {
+void CatalogueBytes::block(const unsigned char* bytes, std::size_t size, bool lineEnds) {
   if (!started_) lookAtHead(bytes, size);
   std::size_t at = 0;
   if (!ended_) {
     const auto* stop = static_cast<const unsigned char*>(std::memchr(bytes, kCtrlZ, size));
     const std::size_t text = stop != nullptr ? static_cast<std::size_t>(stop - bytes) : size;
-    if (returnPending_ && (text == 0 || bytes[0] != '\n')) ++loneReturns_;
-    returnPending_ = false;
-    countLineEnds(bytes, text);
+    if (lineEnds) {
+      if (returnPending_ && (text == 0 || bytes[0] != '\n')) ++loneReturns_;
+      returnPending_ = false;
+      countLineEnds(bytes, text);
+    }
     if (stop == nullptr) return;
     if (returnPending_) ++loneReturns_;  // the Ctrl-Z ends the file right behind it
     returnPending_ = false;
@@ -299,8 +301,9 @@ std::vector<CatalogueFinding> CatalogueBytes::findings() const {
   return found;
 }
 
+// The line ends are counted from the pieces, which have found them already.
 void CatalogueFindings::block(const unsigned char* bytes, std::size_t size) {
-  bytes_.block(bytes, size);
+  bytes_.block(bytes, size, false);
 }
 
 void CatalogueFindings::piece(const CataloguePiece& piece,
@@ -363,6 +366,19 @@ void CatalogueFindings::judge(const CataloguePiece& piece,
   offset_ = piece.continued ? offset_ : 1;
   const std::size_t offset = offset_;
   offset_ += piece.length;
+  if (piece.inPlace) {
+    bytes_.lineEnds(1, 0);
+  } else {
+    // Text mode has made each CR LF an LF: a CR left is a lone one.
+    std::size_t loneReturns = 0;
+    for (const char* at = piece.text; (at = static_cast<const char*>(std::memchr(
+                                           at, '\r', piece.length - (at - piece.text)))) != nullptr;
+         ++at) {
+      ++loneReturns;
+    }
+    const bool fed = piece.length > 0 && piece.text[piece.length - 1] == '\n';
+    bytes_.lineEnds(fed ? 1 : 0, loneReturns);
+  }
   std::uint32_t key;
   if (piece.length > 0 && piece.text[0] == ';' && piece.textLength == piece.length) return;
   if (plainEntry(piece, ordinaryEntry, key)) {

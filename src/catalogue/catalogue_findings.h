@@ -48,7 +48,12 @@ std::string duplicateWords(std::string_view key, unsigned firstLine);
 // ends, a Ctrl-Z with bytes behind it.
 class CatalogueBytes {
  public:
-  void block(const unsigned char* bytes, std::size_t size);
+  // lineEnds: the line ends counted here; else the caller counts them with lineEnds().
+  void block(const unsigned char* bytes, std::size_t size, bool lineEnds = true);
+  void lineEnds(std::size_t lineFeeds, std::size_t loneReturns) {
+    lineFeeds_ += lineFeeds;
+    loneReturns_ += loneReturns;
+  }
   // Known from the first block on.
   bool utf16() const { return utf16_ != nullptr; }
   // Once every block is in: the notes on the whole file (line 0), then the one of a Ctrl-Z.

@@ -177,7 +177,7 @@ bool CatalogueLineReader::nextEntry(CatalogueLine& scratch, const char*& text,
     }
     position_ += after;
     const CataloguePiece piece{reinterpret_cast<const char*>(line), end, end, lineNumber_++,
-                               midLine_};
+                               midLine_, true};
     midLine_ = false;
     const std::size_t equalsSign =
         end == 0 || line[0] == ';' || line[0] == ' ' ? end : firstOf(line, 0, end, '=');

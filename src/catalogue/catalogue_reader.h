@@ -33,12 +33,15 @@ struct CatalogueLine {
 
 // A piece of a line as the reader gives it, or passes it over: text holds length
 // characters (its LF included, when it has one), the first NUL or the end at textLength.
+// inPlace: read where it lies, every byte from 0x1B up and the line ended, behind length,
+// by LF or CR LF, which the text leaves out.
 struct CataloguePiece {
   const char* text;
   std::size_t length;
   std::size_t textLength;
   unsigned lineNumber;
   bool continued;
+  bool inPlace = false;
 };
 
 // Told what a reader reads, as it reads it: each block of the file in order (the bytes
