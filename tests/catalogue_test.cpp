@@ -275,7 +275,8 @@ struct FindingsCase {
 TEXLIFT_PRINTS_AS_NAME(FindingsCase)
 
 const std::string kBlockEnd = commentsUpTo(kCatalogueBlockBytes - 1);
-const unsigned kBlockEndLine = static_cast<unsigned>(std::count(kBlockEnd.begin(), kBlockEnd.end(), '\n')) + 1;
+const unsigned kBlockEndLine =
+    static_cast<unsigned>(std::count(kBlockEnd.begin(), kBlockEnd.end(), '\n')) + 1;
 
 const std::string kThreeBlocks = commentsUpTo(3 * kCatalogueBlockBytes);
 
@@ -285,7 +286,8 @@ const FindingsCase kFindingsCases[] = {
     // Three lone CRs, fewer than the LFs before them: a line of blanks alone.
     {"lone_crs_across_the_block_end", kBlockEnd + "\r\r\r",
      {std::to_string(kBlockEndLine) + ": no equals sign: the module makes no entry of this line"}},
-    {"ctrl_z_in_the_second_block", kBlockEnd + "\n" + std::string(70000, ';') + "\x1A" "\n7 = a.bmp",
+    {"ctrl_z_in_the_second_block",
+     kBlockEnd + "\n" + std::string(70000, ';') + "\x1A" "\n7 = a.bmp",
      {std::to_string(kBlockEndLine + 1) + ": a Ctrl-Z byte ends the file for the module: the 10 "
       "bytes behind it, with 1 entry, are never read"}},
     {"ctrl_z_with_a_block_behind_it", "\x1A" + std::string(70000, ' ') + "\n7 = a.bmp\n8",
