@@ -1,7 +1,7 @@
 // The catalogue: loading, with and without its index, against one read and one pass over the
-// file's bytes; lookups against a first-wins std::unordered_map; from 10 entries to a
-// million. The files are written as a pack author's are: CR LF line ends and comments
-// between the entries.
+// file's bytes; the load with the findings the module logs at start, against the load alone;
+// lookups against a first-wins std::unordered_map; from 10 entries to a million. The files
+// are written as a pack author's are: CR LF line ends and comments between the entries.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,8 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue/catalogue_findings.h"
 #include "catalogue/texture_catalogue.h"
 #include "floors.h"
+#include "replace/catalogue_notes.h"
 #include "replace/fingerprint.h"
 
 namespace {
@@ -79,8 +81,32 @@ void CatalogueLoad(benchmark::State& state) { loadAgainstFloor(state, false); }
 void CatalogueLoadAgainstTouched(benchmark::State& state) { loadAgainstFloor(state, true); }
 void CatalogueLoadAndIndex(benchmark::State& state) { loadAgainstFloor(state, false, true); }
 
+// The module's load, its findings watching as at the game's start, against the same load
+// without them: what telling the catalogue's own faults costs a sound pack.
+void CatalogueLoadWithFindings(benchmark::State& state) {
+  const std::string path = catalogueFile(state.range(0));
+  std::optional<TextureCatalogue> watched, plain;
+  watched.emplace();
+  plain.emplace();
+  againstFloor(
+      state, 1e-3, "without_ms",
+      [&] {
+        CatalogueFindings findings(kMostCatalogueNotes);
+        benchmark::DoNotOptimize(watched->load(path.c_str(), &findings));
+        findings.finish();
+        benchmark::DoNotOptimize(findings.findings().size());
+      },
+      [&] { benchmark::DoNotOptimize(plain->load(path.c_str())); },
+      [&] {
+        watched.emplace();
+        plain.emplace();
+      });
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(CatalogueLoad)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueLoadAgainstTouched)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueLoadWithFindings)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CatalogueLoadAndIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Loaded {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "allocation_failure.h"
+#include "catalogue/catalogue_findings.h"
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/texture_catalogue.h"
 #include "case_name.h"
@@ -201,6 +203,147 @@ TEST(CatalogueReading, InPlaceAgreesWithTheLineReaderOverRandomFiles) {
     if (below(4) == 0) text += "\x1A" "z = after.bmp\n";
     EXPECT_EQ(entriesOf(loaded(text)), entriesLineByLine(text));
   }
+}
+
+// The findings on a catalogue, as the module's load makes them.
+std::vector<std::string> loadFindings(const std::string& file, std::size_t most = 100000,
+                                      std::size_t* leftOut = nullptr) {
+  ScratchFolder folder;
+  CatalogueFindings findings(most);
+  TextureCatalogue catalogue;
+  EXPECT_TRUE(catalogue.load(folder.write("config.cfg", file).string().c_str(), &findings));
+  findings.finish();
+  if (leftOut != nullptr) *leftOut = findings.leftOut();
+  std::vector<std::string> lines;
+  for (const CatalogueFinding& finding : findings.findings()) {
+    lines.push_back(std::to_string(finding.line) + ": " + finding.text);
+  }
+  return lines;
+}
+
+// The same, each line copied by the plain reader.
+std::vector<std::string> lineByLineFindings(const std::string& file) {
+  ScratchFolder folder;
+  std::FILE* stream = std::fopen(folder.write("config.cfg", file).string().c_str(), "rb");
+  CatalogueFindings findings(100000);
+  CatalogueLineReader reader(stream);
+  reader.watch(&findings);
+  CatalogueLine line;
+  while (reader.next(line)) {
+  }
+  std::fclose(stream);
+  findings.finish();
+  std::vector<std::string> lines;
+  for (const CatalogueFinding& finding : findings.findings()) {
+    lines.push_back(std::to_string(finding.line) + ": " + finding.text);
+  }
+  return lines;
+}
+
+// The load reads most lines in place, yet finds on random files, their lines breaking at
+// the block ends, what a reading of every line finds: the same lines, numbered alike.
+TEST(CatalogueFindings, InPlaceAgreeWithTheLineReaderOverRandomFiles) {
+  std::mt19937 random(20270103);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string pieces[] = {"k", "1f3a09c2", "a1", " ", "=", " = ", "a.bmp", ";", "\t",
+                                "\r", "\n", "\r\n", std::string(1, '\0'), "\xEF\xBB\xBF", "0x1F",
+                                "\n7 = a.bmp\n", "\nAB = b.bmp\n"};
+  std::size_t found = 0;
+  for (int file = 0; file < 40; ++file) {
+    SCOPED_TRACE("file " + std::to_string(file));
+    std::string text = commentsUpTo(kCatalogueBlockBytes - 300 - below(200));
+    while (text.size() < 2 * kCatalogueBlockBytes + 600) {
+      switch (below(6)) {
+        case 0: text += std::string(250 + below(12), 'n') + (below(2) ? "\n" : "\r\n"); break;
+        case 1: text += "k = " + std::string(below(300), 'm') + "\r\n"; break;
+        default: text += pieces[below(std::size(pieces))];
+      }
+    }
+    if (below(4) == 0) text += "\x1A" "z = after.bmp\n";
+    const std::vector<std::string> inPlace = loadFindings(text);
+    EXPECT_EQ(inPlace, lineByLineFindings(text));
+    found += inPlace.size();
+  }
+  EXPECT_GT(found, 40u) << "the files hold faults to find";
+}
+
+struct FindingsCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> findings;
+};
+TEXLIFT_PRINTS_AS_NAME(FindingsCase)
+
+const std::string kBlockEnd = commentsUpTo(kCatalogueBlockBytes - 1);
+const unsigned kBlockEndLine =
+    static_cast<unsigned>(std::count(kBlockEnd.begin(), kBlockEnd.end(), '\n')) + 1;
+
+const std::string kThreeBlocks = commentsUpTo(3 * kCatalogueBlockBytes);
+
+// Where a block or the reader's line ends inside what the findings look at.
+const FindingsCase kFindingsCases[] = {
+    {"cr_lf_across_the_block_end", kBlockEnd + "\r\n", {}},
+    // Three lone CRs, fewer than the LFs before them: a line of blanks alone.
+    {"lone_crs_across_the_block_end", kBlockEnd + "\r\r\r",
+     {std::to_string(kBlockEndLine) + ": no equals sign: the module makes no entry of this line"}},
+    {"ctrl_z_in_the_second_block",
+     kBlockEnd + "\n" + std::string(70000, ';') + "\x1A" "\n7 = a.bmp",
+     {std::to_string(kBlockEndLine + 1) + ": a Ctrl-Z byte ends the file for the module: the 10 "
+      "bytes behind it, with 1 entry, are never read"}},
+    {"ctrl_z_with_a_block_behind_it", "\x1A" + std::string(70000, ' ') + "\n7 = a.bmp\n8",
+     {"1: a Ctrl-Z byte ends the file for the module: the 70012 bytes behind it, with 1 entry, "
+      "are never read"}},
+    // The rest of a long line is read in place, and its notes say where it starts.
+    {"rest_of_a_long_line_repeats_a_key", "7 = b.bmp\n;" + std::string(258, 'c') + "7 = a.bmp\n",
+     {"2: from character 260: key '7' is already on line 1: this entry is never used"}},
+    {"duplicate_far_behind", "7 = a.bmp\n" + kThreeBlocks + "7 = b.bmp\n",
+     {std::to_string(2 + std::count(kThreeBlocks.begin(), kThreeBlocks.end(), '\n')) +
+      ": key '7' is already on line 1: this entry is never used"}},
+};
+
+class CatalogueFindingsAt : public ::testing::TestWithParam<FindingsCase> {};
+
+TEST_P(CatalogueFindingsAt, TheBlockEnds) {
+  EXPECT_EQ(loadFindings(GetParam().file), GetParam().findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFindingsAt, ::testing::ValuesIn(kFindingsCases),
+                         testing_support::CaseName());
+
+// A CR that ends one block and the LF that begins the next are one line end, whether the
+// load's pieces count them or the bytes alone do, as texlift check's do.
+TEST(CatalogueFindings, CountLoneCrsAcrossTheBlockEnd) {
+  const std::string file = std::string(kCatalogueBlockBytes, '\r') + "\n\r";
+  const std::string note =
+      "ends its lines with a lone CR (65536 times), which the module does not take for a line "
+      "end: it reads everything up to each LF as one line; save it with LF or CR LF line ends";
+  const std::vector<std::string> found = loadFindings(file);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0], "0: " + note);
+  CatalogueBytes bytes;
+  const auto* data = reinterpret_cast<const unsigned char*>(file.data());
+  bytes.block(data, kCatalogueBlockBytes);
+  bytes.block(data + kCatalogueBlockBytes, file.size() - kCatalogueBlockBytes);
+  const std::vector<CatalogueFinding> alone = bytes.findings();
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].text, note);
+}
+
+// Many keys, each a number in the duplicates' table, and their notes bounded: the file's own
+// note comes first, the rest are counted.
+TEST(CatalogueFindings, AreBoundedTheFilesOwnFirst) {
+  std::string file = "\xEF\xBB\xBF; a pack\n";  // a first line that makes no entry
+  for (int key = 1; key <= 3000; ++key) file += std::to_string(key) + " = a.bmp\n";
+  for (int key = 1; key <= 3000; ++key) file += std::to_string(key) + " = b.bmp\n";
+  std::size_t leftOut = 0;
+  const std::vector<std::string> found = loadFindings(file, 2000, &leftOut);
+  ASSERT_EQ(found.size(), 2000u);
+  EXPECT_EQ(found[0], "0: begins with a UTF-8 byte-order mark, which the module reads as part of "
+                      "the first line: save it without one");
+  EXPECT_EQ(found[1], "1: no equals sign: the module makes no entry of this line");
+  EXPECT_EQ(found[2], "3002: key '1' is already on line 2: this entry is never used");
+  EXPECT_EQ(found.back(), "4999: key '1998' is already on line 1999: this entry is never used");
+  EXPECT_EQ(leftOut, 1002u);
 }
 
 TEST(CatalogueEntries, AreZeroBehindTheirTerminators) {

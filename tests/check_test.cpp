@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "catalogue/catalogue_findings.h"
+#include "catalogue/texture_catalogue.h"
 #include "child_process.h"
 #include "pictures.h"
 #include "replace/texture_file.h"
@@ -297,6 +300,39 @@ TEST_P(Check, NotesEveryLineAsTheModuleReadsIt) {
   std::vector<std::string> expected;
   for (const std::string& note : c.notes) expected.push_back(kCatalogue + note);
   EXPECT_EQ(lines, expected);
+}
+
+// The module's own reading of the same catalogue finds what check finds in the catalogue
+// itself, in check's words: each of those notes, and nothing of the files it names.
+bool aboutTheCatalogueItself(const std::string& note) {
+  std::size_t text = note.find(": ", kCatalogue.size()) + 2;
+  if (note.compare(text, 15, "from character ") == 0) text = note.find(": ", text) + 2;
+  for (const char* start : {"begins with a", "no equals sign", "key '", "is UTF-16",
+                            "ends its lines", "a Ctrl-Z", "a NUL byte"}) {
+    if (note.compare(text, std::strlen(start), start) == 0) return true;
+  }
+  return false;
+}
+
+TEST_P(Check, TheModuleLogsTheCataloguesOwnNotesInTheSameWords) {
+  const CheckCase& c = GetParam();
+  ScratchFolder folder;
+  makePack(folder);
+  folder.write("pack/config.cfg", c.whole ? c.catalogue : kSoundLine + c.catalogue);
+  CatalogueFindings findings(1000);
+  TextureCatalogue catalogue;
+  ASSERT_TRUE(catalogue.load((folder.path() / "pack" / "config.cfg").string().c_str(), &findings));
+  findings.finish();
+  std::vector<std::string> logged;
+  for (const CatalogueFinding& finding : findings.findings()) {
+    logged.push_back(kCatalogue + (finding.line == 0 ? "" : ":" + std::to_string(finding.line)) +
+                     ": " + finding.text);
+  }
+  std::vector<std::string> expected;
+  for (const std::string& note : c.notes) {
+    if (aboutTheCatalogueItself(kCatalogue + note)) expected.push_back(kCatalogue + note);
+  }
+  EXPECT_EQ(logged, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, Check, ::testing::ValuesIn(kCases), CaseName());

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "directdraw/fixed_offsets.h"
 #include "game_folder.h"
 #include "pictures.h"
+#include "platform/texlift_names.h"
 #include "scratch.h"
 
 namespace {
@@ -198,6 +200,47 @@ TEST_F(DropInGame, ThroughTheLauncherTheDumpBuildIsTheOneInstalled) {
   EXPECT_TRUE(fs::exists(folder_.path() / "textures" / "dump" / (uncatalogued + ".bmp")));
 }
 
+// Two texlift modules in one game, the launcher's dump build and the texlift.dll the game
+// loads itself: one log, begun afresh by the first, to which the second adds its line
+// without cutting the first's, which go on to the game's end.
+TEST_F(DropInGame, TwoModulesWriteOneLog) {
+  writePack();
+  fs::remove(folder_.path() / "ddraw.dll");
+  fs::copy_file(built("texlift_versions_game.exe"), folder_.path() / "versions_game.exe");
+  folder_.write("texlift.log", std::string(5000, '.') + "\r\n");
+  const WorkingDirectory inside(folder_.path());
+  const ChildResult run =
+      runChild(siblingProgram("texlift-launch"),
+               {"--dump", "versions_game.exe", (folder_.path() / "texlift.dll").string(),
+                "draw1", "shown"});
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  const std::vector<std::string> lines = log();
+  const std::string text = readBytes(folder_.path() / "texlift.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0), 0u) << text;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return texlift_names::isSessionLine(line.c_str());
+                          }),
+            1) << text;
+  const auto at = [&](const std::string& start) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+             return line.rfind(start, 0) == 0;
+           }) - lines.begin();
+  };
+  const auto aside = at("texlift.dll: another texlift module is already in the game; this one "
+                        "stands aside");
+  const auto totals = at("textures in all: ");
+  ASSERT_LT(aside, static_cast<long>(lines.size())) << text;
+  ASSERT_LT(totals, static_cast<long>(lines.size())) << text;
+  EXPECT_LT(at("came in through texlift-launch"), aside) << text;
+  EXPECT_LT(aside, totals) << "the first module's lines go on behind the second's\n" << text;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(" (no CR LF at its end)"), std::string::npos) << text;
+    EXPECT_EQ(line.find(".."), std::string::npos) << "nothing of an earlier start\n" << text;
+  }
+}
+
 // Several threads make the game's first DirectDraw call at once: each waits until the real
 // DirectDraw is there, with texlift on it, and gets its own result.
 TEST_F(DropInGame, FirstCallsOnSeveralThreadsAtOnceAllReachTheRealDirectDraw) {
@@ -226,12 +269,16 @@ TEST_F(DropInGame, AChainedWrapperStillDoesItsWork) {
 }
 
 // A wrapper that calls ddraw.dll, the drop-in, from its own start, while the drop-in is
-// bringing it in on that very thread: the call is answered, not waited on for ever.
+// bringing it in on that very thread: the call is answered, not waited on for ever, and the
+// game's own later call of that export reaches the real routine. (The game's first calls
+// are its racers' enumerations; DirectDrawCreate comes after.)
 TEST_F(DropInGame, AWrapperCallingBackAtItsStartIsAnswered) {
   chain(built("../calling-wrapper/ddraw.dll"));
   const Pixels replacement = writePack();
-  const ChildResult run = play("draw1");
+  const ChildResult run = play("draw1", true);
   EXPECT_TRUE(has(run, "wrapper: at start, ddraw.dll said 0x80004001")) << run.output;
+  EXPECT_TRUE(has(run, "wrapper: at start, ddraw.dll's DirectDrawCreate said 0x80004001"))
+      << run.output;
   expectTexliftOnce(run, replacement, (folder_.path() / "ddraw.chain.dll").string());
   expectChainNamed("unknown (it has no version resource)");
 }
@@ -347,7 +394,7 @@ TEST_F(DropInGame, InAFolderInAnyScriptTexliftIsFoundOrNamedRightly) {
 }
 
 // Without texlift (none beside the game, or a file the system cannot load), the game plays
-// with its own textures, every way, and each start adds to texlift.log why.
+// with its own textures, every way, and each start writes texlift.log afresh, saying why.
 struct MissingCase {
   const char* name;
   const char* texlift;  // what stands beside the game as texlift.dll; null: nothing
@@ -370,12 +417,10 @@ TEST_P(DropInWithoutTexlift, TheGamePlaysWithItsOwnTexturesAndTheLogSaysWhy) {
   writePack();
   fs::remove(folder_.path() / "texlift.dll");
   if (GetParam().texlift != nullptr) folder_.write("texlift.dll", GetParam().texlift);
-  const std::string earlier = "a line of an earlier start";
-  folder_.write("texlift.log", earlier + "\r\n");
-  std::size_t sessions = 0;
+  folder_.write("texlift.log", "a line of an earlier start, longer than this start's log " +
+                                   std::string(2000, '.') + "\r\n");
   for (const WayCase& way : kWays) {
     const ChildResult run = play(way.way);
-    ++sessions;
     ASSERT_EQ(run.exitCode, 0) << way.way << "\n" << run.output << run.errors;
     EXPECT_TRUE(has(run, "texlift modules: 0")) << run.output;
     for (int picture = 0; picture < kPictureCount; ++picture) {
@@ -386,13 +431,13 @@ TEST_P(DropInWithoutTexlift, TheGamePlaysWithItsOwnTexturesAndTheLogSaysWhy) {
       drawPicture(picture, drawn.data(), 512);
       EXPECT_TRUE(shown(picture) == drawn) << way.way << ": picture " << picture;
     }
-    // The earlier log stays; each start adds its session line and its word.
+    // This start's session line and its word, and nothing of an earlier start.
     const std::vector<std::string> lines = logLines(folder_.path() / "texlift.log");
-    ASSERT_EQ(lines.size(), 1 + 2 * sessions) << way.way;
-    EXPECT_EQ(lines[0], earlier);
-    const std::string& session = lines[lines.size() - 2];
-    EXPECT_EQ(session.rfind("texlift " TEXLIFT_VERSION ", session of ", 0), 0u) << session;
-    const fs::path folder(session.substr(session.find(", in ") + 5));
+    ASSERT_EQ(lines.size(), 2u) << way.way << "\n" << readBytes(folder_.path() / "texlift.log");
+    const std::string& session = lines[0];
+    EXPECT_TRUE(texlift_names::isSessionLine(session.c_str())) << session;
+    EXPECT_EQ(session.rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0), 0u) << session;
+    const fs::path folder(session.substr(session.find(TEXLIFT_SESSION_IN) + 5));
     EXPECT_TRUE(fs::equivalent(folder, folder_.path())) << session;
     const std::string& word = lines.back();
     const std::string before = GetParam().before, after = GetParam().after;
@@ -453,6 +498,34 @@ TEST_P(TexliftsRoad, IsSaidInTheLogsFirstLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TexliftsRoad, ::testing::ValuesIn(kRoads), CaseName());
+
+// Whichever road, the catalogue's own faults follow its line in the log, and the textures
+// they leave out are told as not catalogued.
+TEST_P(TexliftsRoad, TheCataloguesFaultsFollowItsLine) {
+  writePack();
+  const std::string wall = keyOf(surfaceWithPicture(0));
+  std::string shouted = wall;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  folder_.write("textures/config.cfg", "\xEF\xBB\xBF; saved from Notepad\r\n" + shouted +
+                                           " = brick.bmp\r\n");
+  const ChildResult run = start();
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  const std::vector<std::string> lines = log();
+  const auto read = std::find(lines.begin(), lines.end(),
+                              "catalogue textures\\config.cfg read, entries: 1");
+  ASSERT_NE(read, lines.end()) << readBytes(folder_.path() / "texlift.log");
+  const std::vector<std::string> expected = {
+      "textures\\config.cfg: begins with a UTF-8 byte-order mark, which the module reads as "
+      "part of the first line: save it without one",
+      "textures\\config.cfg:1: no equals sign: the module makes no entry of this line",
+  };
+  ASSERT_GE(lines.end() - read, 4);
+  EXPECT_EQ(std::vector<std::string>(read + 1, read + 3), expected);
+  EXPECT_EQ(read[3].rfind("textures\\config.cfg:2: key '" + shouted + "' can never match: ", 0),
+            0u) << read[3];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), wall + " stretched: not catalogued"),
+            lines.end()) << readBytes(folder_.path() / "texlift.log");
+}
 
 TEST_F(DropInGame, WithoutTheCatalogueTheGameStopsAsThroughTheLauncher) {
   const ChildResult run = play("draw1");
@@ -576,8 +649,8 @@ TEST(DropIn, ExportsWhatWinesDirectDrawExports) {
 
 // The module's one way in besides the system's notifications: the drop-in's call.
 TEST(DropIn, TheModuleExportsOnlyTheDropInsCall) {
-  for (const char* module : {"texlift.dll", "texlift-dump.dll"}) {
-    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{"texliftInstallOn"})
+  for (const char* module : texlift_names::kModuleFiles) {
+    EXPECT_EQ(exportNames(built(module).string()), std::vector<std::string>{TEXLIFT_INSTALL_EXPORT})
         << module;
   }
 }

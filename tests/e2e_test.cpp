@@ -17,6 +17,7 @@
 #include "game_folder.h"
 #include "pictures.h"
 #include "platform/com_slots.h"
+#include "platform/texlift_names.h"
 #include "scratch.h"
 
 namespace {
@@ -128,7 +129,8 @@ class Game : public GameFolder {
     return log.find(line + "\r\n") != std::string::npos;
   }
   static bool logStartsSession(const std::string& log) {
-    return log.rfind("texlift " TEXLIFT_VERSION ", session of ", 0) == 0;
+    return log.rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0) == 0 &&
+           texlift_names::isSessionLine(log.substr(0, log.find('\r')).c_str());
   }
   ChildResult texlift(const std::vector<std::string>& arguments) {
     const WorkingDirectory inside(folder_.path());

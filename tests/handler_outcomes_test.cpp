@@ -3,6 +3,7 @@
 // keys bounded, and no file opened for it beyond what the road opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "handler_game.h"
 #include "pictures.h"
+#include "replace/catalogue_notes.h"
 #include "replace/texture_outcomes.h"
 #include "scratch.h"
 #include "seams.h"
@@ -95,6 +97,73 @@ TEST_F(Outcomes, EachKeyIsToldOnceInTheWordsOfItsRoadAndTheTotalsAtTheEnd) {
       totals[0], std::regex("textures in all: 1 replaced, 2 kept, 1 stretched, [0-9]+ left at "
                             "the game's own size for memory")))
       << totals[0];
+}
+
+// A catalogued name is bytes of the game's code page (Windows-1252 under Wine here); its
+// line in the log is UTF-8, as every other line is.
+TEST_F(Outcomes, ANameInTheGamesCodePageIsUtf8InTheLog) {
+  const GamePicture missing = gamePicture(256, kFormat1555, 2);
+  startModule(pictureKeyText(missing) + " = caf\xE9.bmp\n");
+  IDirectDrawSurface* surface = createTexture(kFormat1555);
+  ASSERT_NE(surface, nullptr);
+  draw(surface, missing);
+  release(surface);
+  dropTextureState();
+  const std::vector<std::string> keyLines = matching(logLines(folder_.path()), "^[0-9a-f]+ ");
+  EXPECT_EQ(keyLines, std::vector<std::string>{pictureKeyText(missing) +
+                                               " kept: textures\\caf\xC3\xA9.bmp is missing"});
+}
+
+// Right after the catalogue's line, what is wrong with the catalogue itself, each note as
+// texlift check words it, and where to learn more; the catalogue is all the start opens.
+std::atomic<int> startOpens{0};
+
+TEST_F(Outcomes, TheCataloguesOwnFaultsFollowItsLine) {
+  startOpens = 0;
+  platform::observeOpens([](const char*, const char*) { ++startOpens; });
+  startModule("\xEF\xBB\xBF; a pack\n6CB04121 = wall.bmp\n7 = a.bmp\n7 = b.bmp\n 8 = c.bmp\n9 c.bmp\n");
+  EXPECT_EQ(startOpens.load(), 1) << "the catalogue, and no file it names";
+  dropTextureState();
+  const std::vector<std::string> lines = logLines(folder_.path());
+  const auto read = std::find(lines.begin(), lines.end(),
+                              "catalogue textures\\config.cfg read, entries: 3");
+  ASSERT_NE(read, lines.end()) << ::testing::PrintToString(lines);
+  const std::vector<std::string> expected = {
+      "textures\\config.cfg: begins with a UTF-8 byte-order mark, which the module reads as "
+      "part of the first line: save it without one",
+      "textures\\config.cfg:1: no equals sign: the module makes no entry of this line",
+      "textures\\config.cfg:2: key '6CB04121' can never match: upper case; write 6cb04121",
+      "textures\\config.cfg:4: key '7' is already on line 3: this entry is never used",
+      "textures\\config.cfg:5: begins with a space: the module skips this line",
+      "textures\\config.cfg:6: no equals sign: the module makes no entry of this line",
+      "textures\\config.cfg: 6 notes on the catalogue itself; run `texlift check textures` for "
+      "more",
+  };
+  ASSERT_GE(lines.end() - read, 1 + static_cast<long>(expected.size()));
+  EXPECT_EQ(std::vector<std::string>(read + 1, read + 1 + static_cast<long>(expected.size())),
+            expected);
+}
+
+// Past the bound the rest are counted, and the last line says how many were left out.
+TEST_F(Outcomes, PastTheBoundTheCataloguesNotesAreCounted) {
+  std::string catalogue;
+  for (std::size_t line = 0; line < kMostCatalogueNotes + 5; ++line) catalogue += "no entry\n";
+  startModule(catalogue);
+  dropTextureState();
+  const std::vector<std::string> notes =
+      matching(logLines(folder_.path()), "^textures.config\\.cfg");
+  ASSERT_EQ(notes.size(), kMostCatalogueNotes + 1);
+  EXPECT_EQ(notes.back(), "textures\\config.cfg: " + std::to_string(kMostCatalogueNotes + 5) +
+                              " notes on the catalogue itself, 5 of them left out here; run "
+                              "`texlift check textures` for more");
+}
+
+// A sound catalogue adds nothing to its line.
+TEST_F(Outcomes, ASoundCatalogueAddsNoNote) {
+  startModule("; a pack\n6cb04121 = wall.bmp\n");
+  dropTextureState();
+  const std::vector<std::string> lines = logLines(folder_.path());
+  EXPECT_TRUE(matching(lines, "^textures.config\\.cfg").empty()) << ::testing::PrintToString(lines);
 }
 
 // The clock the outcomes read, moved by the test.

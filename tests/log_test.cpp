@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/texlift_log.h"
+#include "platform/texlift_names.h"
 #include "scratch.h"
 #include "seams.h"
 #include "threads.h"
@@ -49,7 +50,9 @@ TEST_F(Log, ASessionStartsAfreshAndTellsEachEventOnce) {
   logEvent("%s", "100% verbatim");
   const std::vector<std::string> written = lines();
   ASSERT_EQ(written.size(), 4u) << readBytes(folder_.path() / "texlift.log");
-  EXPECT_EQ(written[0].rfind("texlift " TEXLIFT_VERSION ", session of ", 0), 0u) << written[0];
+  EXPECT_EQ(written[0].rfind(TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF, 0), 0u)
+      << written[0];
+  EXPECT_TRUE(texlift_names::isSessionLine(written[0].c_str())) << written[0];
   EXPECT_NE(written[0].find(", in "), std::string::npos) << "the game's folder: " << written[0];
   EXPECT_EQ(written[1], "catalogue textures\\config.cfg read, entries: 3");
   EXPECT_EQ(written[2], "first line");

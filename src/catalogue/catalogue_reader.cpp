@@ -80,7 +80,15 @@ bool CatalogueLineReader::refill() {
   filled_ = std::fread(buffer_, 1, sizeof buffer_, file_);
   position_ = 0;
   if (filled_ == 0) ended_ = true;  // the end, or a read error: both end the reading
+  if (filled_ != 0 && watcher_ != nullptr) watcher_->block(buffer_, filled_);
   return filled_ != 0;
+}
+
+void CatalogueLineReader::readRestForWatcher() {
+  if (watcher_ == nullptr) return;
+  while (const std::size_t read = std::fread(buffer_, 1, sizeof buffer_, file_)) {
+    watcher_->block(buffer_, read);
+  }
 }
 
 bool CatalogueLineReader::next(CatalogueLine& line) {
@@ -113,6 +121,7 @@ bool CatalogueLineReader::next(CatalogueLine& line) {
     if (c == kCtrlZ) {
       ended_ = true;
       position_ = filled_;
+      readRestForWatcher();
       break;
     }
     if (c == '\r') {
@@ -138,6 +147,10 @@ bool CatalogueLineReader::next(CatalogueLine& line) {
   line.continued = midLine_;
   midLine_ = line.text[length - 1] != '\n';
   if (!midLine_) ++lineNumber_;
+  if (watcher_ != nullptr) {
+    watcher_->piece({line.text, length, line.textLength, line.lineNumber, line.continued},
+                    nullptr);
+  }
   return true;
 }
 
@@ -163,22 +176,37 @@ bool CatalogueLineReader::nextEntry(CatalogueLine& scratch, const char*& text,
       return true;
     }
     position_ += after;
-    if (end == 0 || line[0] == ';' || line[0] == ' ') continue;
-    const std::size_t equalsSign = firstOf(line, 0, end, '=');
-    if (equalsSign == end) continue;
+    const CataloguePiece piece{reinterpret_cast<const char*>(line), end, end, lineNumber_++,
+                               midLine_, true};
+    midLine_ = false;
+    const std::size_t equalsSign =
+        end == 0 || line[0] == ';' || line[0] == ' ' ? end : firstOf(line, 0, end, '=');
+    if (equalsSign == end) {
+      if (watcher_ != nullptr) watcher_->piece(piece, nullptr);
+      continue;
+    }
     // The key starts the line, which begins with no white space.
     const std::size_t keyEnd = firstOf(line, 0, end < kKeyChars ? end : kKeyChars, ' ');
     std::size_t name = equalsSign + 1;
     while (name < end && line[name] == ' ') ++name;
     parts = {0, keyEnd, name, end};
-    text = reinterpret_cast<const char*>(line);
+    if (watcher_ != nullptr) watcher_->piece(piece, &parts);
+    text = piece.text;
     return true;
   }
 }
 
 CatalogueLineKind splitCatalogueLine(const CatalogueLine& line, CatalogueLineParts& parts) {
+  return splitCatalogueLine(
+      CataloguePiece{line.text, line.length, line.textLength, line.lineNumber, line.continued},
+      parts);
+}
+
+CatalogueLineKind splitCatalogueLine(const CataloguePiece& line, CatalogueLineParts& parts) {
   const char* text = line.text;
-  if (text[0] == ';' || text[0] == ' ' || text[0] == '\n') return CatalogueLineKind::skipped;
+  if (line.length == 0 || text[0] == ';' || text[0] == ' ' || text[0] == '\n') {
+    return CatalogueLineKind::skipped;
+  }
 
   // A NUL ends the line's text; the first equals sign before it starts the file name.
   std::size_t end = line.textLength;

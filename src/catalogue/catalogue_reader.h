@@ -31,6 +31,32 @@ struct CatalogueLine {
   bool continued;                      // the rest of a line longer than 259 characters
 };
 
+// A piece of a line as the reader gives it, or passes it over: text holds length
+// characters (its LF included, when it has one), the first NUL or the end at textLength.
+// inPlace: read where it lies, every byte from 0x1B up and the line ended, behind length,
+// by LF or CR LF, which the text leaves out.
+struct CataloguePiece {
+  const char* text;
+  std::size_t length;
+  std::size_t textLength;
+  unsigned lineNumber;
+  bool continued;
+  bool inPlace = false;
+};
+
+// Told what a reader reads, as it reads it: each block of the file in order (the bytes
+// behind a Ctrl-Z too, which the reader reads for a watcher alone), and each piece of a line.
+// ordinaryEntry, when not null, is the split of an entry whose bytes are all from 0x1B up
+// (no NUL, no control character), as the load's reading in place finds most of them.
+class CatalogueReadWatcher {
+ public:
+  virtual void block(const unsigned char* bytes, std::size_t size) = 0;
+  virtual void piece(const CataloguePiece& piece, const CatalogueLineParts* ordinaryEntry) = 0;
+
+ protected:
+  ~CatalogueReadWatcher() = default;
+};
+
 class CatalogueLineReader {
  public:
   explicit CatalogueLineReader(std::FILE* file) : file_(file) {}
@@ -44,12 +70,15 @@ class CatalogueLineReader {
   // between passed over: parts index text, which is the line's own bytes in the block when
   // the line lies whole in it with nothing for text mode to change but a CR LF at its end,
   // and scratch.text otherwise. False when no line is left. The same lines as next() gives,
-  // most of them never copied: the module's load. It keeps no line numbers: a reader that
-  // has given entries gives next() lines without their right numbers.
+  // most of them never copied: the module's load.
   bool nextEntry(CatalogueLine& scratch, const char*& text, CatalogueLineParts& parts);
+
+  // From now on, until the reader is done.
+  void watch(CatalogueReadWatcher* watcher) { watcher_ = watcher; }
 
  private:
   bool refill();
+  void readRestForWatcher();
 
   std::FILE* file_;
   unsigned char buffer_[kCatalogueBlockBytes];
@@ -58,6 +87,7 @@ class CatalogueLineReader {
   bool ended_ = false;
   unsigned lineNumber_ = 1;
   bool midLine_ = false;
+  CatalogueReadWatcher* watcher_ = nullptr;
 };
 
 enum class CatalogueLineKind {
@@ -68,6 +98,7 @@ enum class CatalogueLineKind {
 
 // Reads one line by the catalogue's rules. parts is written only for CatalogueLineKind::entry.
 CatalogueLineKind splitCatalogueLine(const CatalogueLine& line, CatalogueLineParts& parts);
+CatalogueLineKind splitCatalogueLine(const CataloguePiece& piece, CatalogueLineParts& parts);
 
 // The same, as a whole entry. entry is written only for CatalogueLineKind::entry.
 CatalogueLineKind parseCatalogueLine(const CatalogueLine& line, CatalogueEntry& entry);

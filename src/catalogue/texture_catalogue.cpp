@@ -27,13 +27,13 @@ TextureCatalogue::TextureCatalogue(TextureCatalogue&& other) noexcept
       starts_(std::move(other.starts_)),
       index_(std::move(other.index_)) {}
 
-bool TextureCatalogue::load(const char* path) {
+bool TextureCatalogue::load(const char* path, CatalogueReadWatcher* watcher) {
   const CatalogueText::Mark oldText = text_.mark();
   const std::size_t oldCount = starts_.size();
   try {
     const platform::File file(platform::openFile(path, "rb"));
     if (!file) return false;
-    if (appendFile(file.get())) {
+    if (appendFile(file.get(), watcher)) {
       reserveIndex();
       return true;
     }
@@ -69,8 +69,9 @@ void TextureCatalogue::buildIndex() const noexcept {
 }
 
 // Appends the file's entries; false when they would not fit 32-bit offsets.
-bool TextureCatalogue::appendFile(std::FILE* file) {
+bool TextureCatalogue::appendFile(std::FILE* file, CatalogueReadWatcher* watcher) {
   CatalogueLineReader reader(file);
+  reader.watch(watcher);
   CatalogueLine scratch;
   const char* line;
   CatalogueLineParts parts;

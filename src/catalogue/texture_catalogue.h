@@ -9,6 +9,8 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_text.h"
 
+class CatalogueReadWatcher;
+
 // One line of the catalogue: a key and the name of its file inside textures\.
 // Both texts are NUL-terminated and zero behind the terminator.
 struct CatalogueEntry {
@@ -28,8 +30,8 @@ class TextureCatalogue {
   // Appends one entry for each data line of the file at path. False when the file cannot be
   // opened or memory runs out; then nothing is appended. The index that lookups need is
   // left to be built, by buildIndex or else by the first lookup. Not while another thread
-  // may be using the catalogue.
-  bool load(const char* path);
+  // may be using the catalogue. watcher, when given, is told what the reading reads.
+  bool load(const char* path, CatalogueReadWatcher* watcher = nullptr);
 
   // Builds the index if the last load left it to be built. Any thread may call it, and may
   // look up at the same time: one thread builds and the others wait for it. The module
@@ -50,7 +52,7 @@ class TextureCatalogue {
  private:
   std::string_view keyAt(std::size_t index) const;
   const char* fileNameAt(std::size_t index) const;
-  bool appendFile(std::FILE* file);
+  bool appendFile(std::FILE* file, CatalogueReadWatcher* watcher);
   void reserveIndex();
   void awaitIndex() const noexcept {
     if (indexState_.load(std::memory_order_acquire) != kIndexed) buildIndex();

@@ -4,6 +4,7 @@
 #include "module/dropin_notes.h"
 #include "module/road_in.h"
 #include "platform/in_folder_of.h"
+#include "platform/texlift_names.h"
 
 namespace dropin {
 
@@ -104,12 +105,13 @@ HMODULE loadReal() {
 // Before the real DirectDraw is there, so that texlift's own start-up, which looks for a
 // ddraw.dll already loaded, finds only the drop-in and leaves the installation to us.
 HMODULE loadTexlift() {
-  if (const HMODULE loaded = GetModuleHandleW(L"texlift.dll")) return loaded;
-  // texlift-launch --dump put the dump build in; a texlift.dll beside us would be a second
-  // module, which installs nothing.
-  if (const HMODULE dump = GetModuleHandleW(L"texlift-dump.dll")) return dump;
+  // One a launcher put in, the dump build of texlift-launch --dump among them: a texlift.dll
+  // beside us would be a second module, which installs nothing.
+  for (const wchar_t* module : texlift_names::kModuleFilesWide) {
+    if (const HMODULE loaded = GetModuleHandleW(module)) return loaded;
+  }
   wchar_t path[MAX_PATH];
-  if (!besideDropIn(L"texlift.dll", path)) return nullptr;
+  if (!besideDropIn(texlift_names::kModuleFilesWide[0], path)) return nullptr;
   SetEnvironmentVariableW(TEXLIFT_ROAD_VARIABLE, L"drop-in");
   const HMODULE loaded = LoadLibraryW(path);
   const DWORD error = loaded == nullptr ? GetLastError() : 0;
@@ -135,7 +137,7 @@ HMODULE realDirectDraw() {
     if (texlift != nullptr) {
       // Told even when there is no real DirectDraw, so that texlift's log has the notes.
       const auto installOn = reinterpret_cast<InstallOn>(
-          reinterpret_cast<void*>(GetProcAddress(texlift, "texliftInstallOn")));
+          reinterpret_cast<void*>(GetProcAddress(texlift, TEXLIFT_INSTALL_EXPORT)));
       SetEnvironmentVariableW(TEXLIFT_NOTES_VARIABLE, notes());
       if (installOn != nullptr) installOn(found);
       SetEnvironmentVariableW(TEXLIFT_NOTES_VARIABLE, nullptr);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/texlift_names.h"
+
 namespace dropin {
 
 Line& Line::add(const wchar_t* part) {
@@ -57,18 +59,18 @@ void note(const Line& line) {
 const wchar_t* notes() { return notedLength > 0 ? noted : nullptr; }
 
 void logWithoutTexlift(const wchar_t* path, unsigned long error) {
-  const HANDLE file = CreateFileW(L"texlift.log", GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  // Afresh, as texlift's own log is at each start: no texlift module writes it this time.
+  const HANDLE file = CreateFileW(L"" TEXLIFT_LOG_FILE, GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;  // a folder that takes no file
-  SetFilePointer(file, 0, nullptr, FILE_END);
   SYSTEMTIME now;
   GetLocalTime(&now);
   Line line;
-  line.add(L"texlift " TEXLIFT_VERSION ", session of ")
+  line.add(L"" TEXLIFT_SESSION_START TEXLIFT_VERSION TEXLIFT_SESSION_OF)
       .addNumber(now.wYear, 4).add(L"-").addNumber(now.wMonth, 2).add(L"-")
       .addNumber(now.wDay, 2).add(L" ").addNumber(now.wHour, 2).add(L":")
-      .addNumber(now.wMinute, 2).add(L":").addNumber(now.wSecond, 2).add(L", in ");
+      .addNumber(now.wMinute, 2).add(L":").addNumber(now.wSecond, 2).add(L"" TEXLIFT_SESSION_IN);
   wchar_t folder[MAX_PATH];
   const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
   line.add(length > 0 && length < MAX_PATH ? folder : L"a folder it cannot name");

@@ -4,7 +4,7 @@
 // when texlift is in the game (kNotesVariable, read by src/module/dropin_notes.h), and by
 // the drop-in's when it is not: in the game's current folder, where no one else writes the
 // log this session. The lines are the module's: UTF-8, each ended CR LF, after a session
-// line of the module's form. Added to the file, made when missing.
+// line of the module's form. Written afresh, as the module's log is at each start.
 
 namespace dropin {
 

@@ -8,6 +8,7 @@
 #include "log/log_session.h"
 #include "platform/files.h"
 #include "platform/loader.h"
+#include "platform/texlift_names.h"
 #include "platform/threads.h"
 
 // Constant-initialised: the module's first event comes while its globals are being built.
@@ -19,8 +20,6 @@ using log_detail::kLineBytes;
 using log_detail::kMostLines;
 using log_detail::session;
 
-constexpr char kLogName[] = "texlift.log";
-
 void writeLine(const char* line) {
   std::fputs(line, session.file);
   std::fputc('\n', session.file);
@@ -30,9 +29,14 @@ void writeLine(const char* line) {
 void start() {
   session.started = true;
   session.lines = 0;
-  // A texlift module that comes after another adds to its log, not over it.
+  // One log a start of the game: the first texlift module begins it afresh. Every module
+  // appends, so that one that comes after another adds to the log and neither writes over
+  // the other's lines.
   const bool first = platform::firstTexliftInProcess();
-  session.file = std::fopen(kLogName, first ? "w" : "a");
+  if (first) {
+    if (std::FILE* fresh = std::fopen(TEXLIFT_LOG_FILE, "w")) std::fclose(fresh);
+  }
+  session.file = std::fopen(TEXLIFT_LOG_FILE, "a");
   if (session.file == nullptr || !first) return;
   char stamp[32] = "unknown time";
   const std::time_t now = std::time(nullptr);
@@ -42,7 +46,9 @@ void start() {
   char folder[260 * 3] = "";
   platform::currentDirectory(folder, sizeof folder);
   char line[kLineBytes + sizeof folder];
-  std::snprintf(line, sizeof line, "texlift %s, session of %s, in %s", TEXLIFT_VERSION, stamp,
+  std::snprintf(line, sizeof line,
+                TEXLIFT_SESSION_START "%s" TEXLIFT_SESSION_OF "%s" TEXLIFT_SESSION_IN "%s",
+                TEXLIFT_VERSION, stamp,
                 folder[0] != '\0' ? folder : "a folder it cannot name");
   writeLine(line);
 }
@@ -95,4 +101,8 @@ void logEvent(const char* format, ...) noexcept {
   va_start(arguments, format);
   logLine(false, format, arguments);
   va_end(arguments);
+}
+
+LogName::LogName(const char* codePageName) noexcept {
+  platform::utf8FromCodePage(codePageName, utf8_, sizeof utf8_);
 }

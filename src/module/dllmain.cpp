@@ -22,6 +22,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 // Called by the drop-in ddraw.dll at the game's first DirectDraw call, outside the loader
 // lock, with the real DirectDraw it has loaded; true when this call installed the module.
+// Its name is TEXLIFT_INSTALL_EXPORT, by which the drop-in finds it (the drop-in's tests
+// hold the two to be one).
 extern "C" __declspec(dllexport) BOOL texliftInstallOn(void* ddraw) {
   if (!platform::firstTexliftInProcess()) return FALSE;
   logDropInNotes();

@@ -33,6 +33,10 @@ bool makeDirectory(const char* path);
 // The process's current directory in UTF-8; false, and folder empty, when it does not fit.
 bool currentDirectory(char* folder, std::size_t size);
 
+// A name in the game's code page, as the catalogue and the module's file calls hold it, in
+// UTF-8 for texlift.log; false, and out what fits, when it does not fit or does not convert.
+bool utf8FromCodePage(const char* name, char* out, std::size_t size);
+
 // The first folder right inside folder that holds a file of that name, as "folder\sub\name";
 // false, and found empty, when none does.
 bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size);

@@ -10,12 +10,14 @@
 
 #include "log/texlift_log.h"
 #include "platform/files.h"
+#include "platform/texlift_names.h"
 #include "platform/threads.h"
 #include "replace/kept_picture.h"
 #include "replace/texture_file.h"
 
 const ModuleBuild kModuleBuild{
-    "texlift-dump.dll", "texlift-dump.dll: the dump build, which writes textures\\dump and logi.log",
+    TEXLIFT_DUMP_MODULE_FILE,
+    TEXLIFT_DUMP_MODULE_FILE ": the dump build, which writes textures\\dump and logi.log",
     true};
 
 namespace {

@@ -1,8 +1,10 @@
 // The player's build: texlift.dll needs its catalogue, and writes no dumps.
+#include "platform/texlift_names.h"
 #include "replace/dump_log.h"
 #include "replace/module_build.h"
 
-const ModuleBuild kModuleBuild{"texlift.dll", "texlift.dll: the player's build", false};
+const ModuleBuild kModuleBuild{TEXLIFT_MODULE_FILE, TEXLIFT_MODULE_FILE ": the player's build",
+                               false};
 
 void startDumpSession() noexcept {}
 void noteUncatalogued(const char*, const Picture&, PixelMasks) noexcept {}

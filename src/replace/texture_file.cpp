@@ -7,6 +7,7 @@
 #include "log/texlift_log.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/texlift_names.h"
 #include "replace/texture_description.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::int32_t readWord(const unsigned char* at) { return platform::read16(at); }
 void logWrongFormat(const char* path, const unsigned char* header, std::size_t bytes) {
   char words[256];
   describeWrongTexture(path, header, bytes, words, sizeof words);
-  logEvent("stop \"%s\": %s is %s", kWrongFormatMessage, path, words);
+  logEvent(TEXLIFT_STOP "\"%s\": %s is %s", kWrongFormatMessage, LogName(path).text(), words);
 }
 
 }  // namespace

@@ -63,12 +63,15 @@ void TextureOutcomes::note(std::uint32_t key, TextureOutcome outcome, const char
     char text[kKeyTextSize];
     writeKeyText(key, text);
     switch (outcome) {
-      case TextureOutcome::replaced: logCounted("%s replaced by %s", text, fileName); break;
+      case TextureOutcome::replaced:
+        logCounted("%s replaced by %s", text, LogName(fileName).text());
+        break;
       case TextureOutcome::kept:
         if (path == nullptr) {
-          logCounted("%s kept: the name %s is too long for a path", text, fileName);
+          logCounted("%s kept: the name %s is too long for a path", text,
+                     LogName(fileName).text());
         } else {
-          logCounted("%s kept: %s %s", text, path, whyNotLoaded(path));
+          logCounted("%s kept: %s %s", text, LogName(path).text(), whyNotLoaded(path));
         }
         break;
       case TextureOutcome::stretched:

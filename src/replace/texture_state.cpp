@@ -6,6 +6,8 @@
 #include "platform/fatal_stop.h"
 #include "platform/files.h"
 #include "platform/loader.h"
+#include "platform/texlift_names.h"
+#include "replace/catalogue_notes.h"
 #include "replace/dump_log.h"
 #include "replace/module_build.h"
 #include "replace/fingerprint.h"
@@ -29,26 +31,26 @@ void logMissingCatalogue() {
   switch (platform::fileKind(kCataloguePath)) {
     case platform::FileKind::missing: break;
     case platform::FileKind::directory:
-      return logEvent("stop \"%s\": %s is a folder, not a file", stop, kCataloguePath);
+      return logEvent(TEXLIFT_STOP "\"%s\": %s is a folder, not a file", stop, kCataloguePath);
     case platform::FileKind::device:
-      return logEvent("stop \"%s\": %s names a device, not a file", stop, kCataloguePath);
+      return logEvent(TEXLIFT_STOP "\"%s\": %s names a device, not a file", stop, kCataloguePath);
     case platform::FileKind::unreadable:
-      return logEvent("stop \"%s\": %s cannot be read", stop, kCataloguePath);
+      return logEvent(TEXLIFT_STOP "\"%s\": %s cannot be read", stop, kCataloguePath);
     case platform::FileKind::regular:
-      return logEvent("stop \"%s\": %s could not be read whole (out of memory)", stop,
+      return logEvent(TEXLIFT_STOP "\"%s\": %s could not be read whole (out of memory)", stop,
                       kCataloguePath);
   }
   if (platform::fileKind("textures") != platform::FileKind::directory) {
-    return logEvent("stop \"%s\": %s is missing: there is no textures folder here", stop,
+    return logEvent(TEXLIFT_STOP "\"%s\": %s is missing: there is no textures folder here", stop,
                     kCataloguePath);
   }
   char deeper[260];
   if (platform::findOneFolderDown("textures", "config.cfg", deeper, sizeof deeper)) {
-    return logEvent("stop \"%s\": %s is missing, but %s is there, one folder too deep: "
+    return logEvent(TEXLIFT_STOP "\"%s\": %s is missing, but %s is there, one folder too deep: "
                     "move that folder's files into textures\\ itself",
-                    stop, kCataloguePath, deeper);
+                    stop, kCataloguePath, LogName(deeper).text());
   }
-  logEvent("stop \"%s\": %s is missing", stop, kCataloguePath);
+  logEvent(TEXLIFT_STOP "\"%s\": %s is missing", stop, kCataloguePath);
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ TextureState::TextureState() {
   }
   logEvent("%s", kModuleBuild.described);
   startDumpSession();
-  if (!catalogue.load(kCataloguePath)) {
+  CatalogueFindings findings(kMostCatalogueNotes);
+  if (!catalogue.load(kCataloguePath, &findings)) {
     if (kModuleBuild.catalogueOptional) {
       logEvent("catalogue %s: not there, so every texture is uncatalogued", kCataloguePath);
       return;
@@ -72,11 +75,12 @@ TextureState::TextureState() {
       logMissingCatalogue();
     } catch (const std::bad_alloc&) {
       // The host's file calls build strings; the stop must still come.
-      logEvent("stop \"%s\": out of memory", kNoCatalogueMessage);
+      logEvent(TEXLIFT_STOP "\"%s\": out of memory", kNoCatalogueMessage);
     }
     fatalStop(kNoCatalogueMessage);
   }
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
+  logCatalogueNotes(kCataloguePath, findings);
   // The game's start waits for neither: a large index is built on a thread of its own, and
   // a small one, or one whose thread did not start, by the first lookup.
   if (catalogue.size() >= kEntriesWorthAThread) {

@@ -17,6 +17,7 @@
 
 #include "directdraw/fixed_offsets.h"
 #include "pictures.h"
+#include "platform/texlift_names.h"
 #include "players_texture.h"
 #include "texture_format.h"
 
@@ -165,7 +166,7 @@ void sayModules() {
   // As a second drop-in, or the same one called again, would ask.
   using InstallOn = BOOL (*)(void*);
   const auto installOn = reinterpret_cast<InstallOn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("texlift.dll"), "texliftInstallOn")));
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(TEXLIFT_MODULE_FILE), TEXLIFT_INSTALL_EXPORT)));
   if (installOn != nullptr && real != nullptr) {
     say("texlift installs again: " + std::to_string(installOn(real)));
   }

@@ -1,5 +1,6 @@
 // Any bytes as config.cfg: the module's catalogue must hold exactly the entries of a second,
-// plain reading of the same rules, and its lookups give the first of them with a key.
+// plain reading of the same rules, and its lookups give the first of them with a key; the
+// findings its load makes are those of a reading of every line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "scratch_file.h"
+#include "catalogue/catalogue_findings.h"
 #include "catalogue/texture_catalogue.h"
 
 namespace {
@@ -50,6 +52,42 @@ std::vector<Entry> plainReading(const std::uint8_t* data, std::size_t size) {
   return entries;
 }
 
+std::vector<std::string> texts(CatalogueFindings& findings) {
+  findings.finish();
+  std::vector<std::string> lines;
+  for (const CatalogueFinding& finding : findings.findings()) {
+    lines.push_back(std::to_string(finding.line) + ": " + finding.text);
+  }
+  return lines;
+}
+
+// The findings of the load, which reads most lines in place, against those of next().
+void compareFindings(const char* path) {
+  CatalogueFindings inPlace(100000);
+  TextureCatalogue catalogue;
+  if (!catalogue.load(path, &inPlace)) std::abort();
+  CatalogueFindings lineByLine(100000);
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) std::abort();
+  {
+    CatalogueLineReader reader(file);
+    reader.watch(&lineByLine);
+    CatalogueLine line;
+    while (reader.next(line)) {
+    }
+  }
+  std::fclose(file);
+  const std::vector<std::string> found = texts(inPlace), expected = texts(lineByLine);
+  if (found != expected) {
+    std::fprintf(stderr, "%zu findings in place, %zu line by line\n", found.size(),
+                 expected.size());
+    for (std::size_t i = 0; i < found.size() || i < expected.size(); ++i) {
+      std::fprintf(stderr, "  %s | %s\n", i < found.size() ? found[i].c_str() : "",
+                   i < expected.size() ? expected[i].c_str() : "");
+    }
+    std::abort();
+  }
+}
 
 }  // namespace
 
@@ -57,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const FuzzScratchFile scratch("catalogue-fuzz");
   const char* path = scratch.write(data, size);
 
+  compareFindings(path);
   TextureCatalogue catalogue;
   if (!catalogue.load(path)) std::abort();
   const std::vector<Entry> expected = plainReading(data, size);

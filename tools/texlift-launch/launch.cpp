@@ -7,6 +7,7 @@
 
 #include "entry_patch.h"
 #include "platform/in_folder_of.h"
+#include "platform/texlift_names.h"
 #include "say.h"
 #include "start_stub.h"
 
@@ -172,7 +173,7 @@ std::wstring findModule(const std::wstring& game, const wchar_t* name, std::wstr
 // the log was written since the launch.
 std::wstring stopsInLog(const std::wstring& folder, const FILETIME& launched) {
   const std::wstring path = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") +
-                            L"texlift.log";
+                            L"" TEXLIFT_LOG_FILE;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,7 +193,9 @@ std::wstring stopsInLog(const std::wstring& folder, const FILETIME& launched) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("stop ", 0) == 0) stops += launch::fromUtf8(line.substr(5)) + L"\n";
+    if (const char* stop = texlift_names::stopOf(line.c_str())) {
+      stops += launch::fromUtf8(stop) + L"\n";
+    }
     at = end + 1;
   }
   if (stops.empty()) return {};
@@ -241,7 +244,7 @@ int main() {
     return fail(game + L" is a batch file: texlift-launch starts the game's program itself, "
                 L"so give it the .exe that the batch file starts");
   }
-  const wchar_t* const moduleName = request.dump ? L"texlift-dump.dll" : L"texlift.dll";
+  const wchar_t* const moduleName = texlift_names::kModuleFilesWide[request.dump ? 1 : 0];
   std::wstring lookedIn;
   const std::wstring module = findModule(game, moduleName, lookedIn);
   if (module.empty()) return fail(L"cannot find " + std::wstring(moduleName) + L" " + lookedIn);
@@ -257,7 +260,7 @@ int main() {
   std::wstring line = request.gameLine;
   const FILETIME launched = launchTime();
   // The module's log says which road brought it in (src/module/road_in.h).
-  SetEnvironmentVariableW(L"TEXLIFT_ROAD", L"launcher");
+  SetEnvironmentVariableW(L"" TEXLIFT_ROAD_VARIABLE_NAME, L"launcher");
   if (!CreateProcessW(game.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                       folder.c_str(), &startup, &started)) {
     const DWORD error = GetLastError();

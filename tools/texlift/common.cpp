@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "command.h"
+
+#include "catalogue/catalogue_findings.h"
 #include "paths.h"
 
 #if defined(_WIN32)
@@ -86,28 +88,7 @@ int usageError(const std::string& message) {
   return kUsage;
 }
 
-std::string escaped(const char* text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string result;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    switch (c) {
-      case '\\': result += "\\\\"; break;
-      case '\t': result += "\\t"; break;
-      case '\r': result += "\\r"; break;
-      case '\n': result += "\\n"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          result += "\\x";
-          result += kHex[c >> 4];
-          result += kHex[c & 0xF];
-        } else {
-          result += static_cast<char>(c);
-        }
-    }
-  }
-  return result;
-}
+std::string escaped(const char* text) { return escapedCatalogueText(text); }
 
 bool onTerminal() {
 #if defined(_WIN32)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "catalogue/catalogue_findings.h"
 #include "catalogue/catalogue_reader.h"
 #include "command.h"
 #include "game_format.h"
@@ -18,32 +19,6 @@
 
 namespace tool {
 namespace {
-
-// The white space of the module's key token.
-bool isScanSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The text of a piece as the module sees it: up to its first NUL, without its LF.
-std::string visibleText(const CatalogueLine& piece) {
-  std::size_t end = strnlen(piece.text, piece.length);
-  if (end > 0 && piece.text[end - 1] == '\n') --end;
-  return std::string(piece.text, end);
-}
-
-// Nothing a person sees: blanks, tabs and line ends only.
-bool blank(const CatalogueLine& piece) {
-  const std::string text = visibleText(piece);
-  return text.find_first_not_of(" \t\r\v\f") == std::string::npos;
-}
-
-std::string keyToken(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && isScanSpace(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && !isScanSpace(text[end])) ++end;
-  return text.substr(start, end - start);
-}
 
 class Walk {
  public:
@@ -63,41 +38,22 @@ class Walk {
   // One piece of a physical line; offset is where it starts in the line, from 1.
   void piece(const CatalogueLine& piece, std::size_t offset, bool split) {
     line_ = piece.lineNumber;
-    prefix_ = offset > 1 ? "from character " + std::to_string(offset) + ": " : "";
+    prefix_ = piecePrefix(offset);
     if (split) {
       lineNote(Severity::warning,
                "longer than 259 characters: the module reads the rest as a line of its own");
     }
-    const void* nul = std::memchr(piece.text, '\0', piece.length);
-    const std::size_t nulAt = nul ? static_cast<const char*>(nul) - piece.text : 0;
-    const std::string nulNote =
-        nul ? "a NUL byte at character " + std::to_string(offset + nulAt) +
-                  " ends the line for the module"
-            : "";
+    const CataloguePiece read{piece.text, piece.length, piece.textLength, piece.lineNumber,
+                              piece.continued};
+    found_.clear();
+    const CatalogueLineKind kind = pieceFindings(read, offset, utf16_, found_);
+    for (const CatalogueFinding& finding : found_) {
+      analysis_.notes.push_back(
+          {line_, -1, finding.fault ? Severity::fault : Severity::warning, finding.text});
+    }
     CatalogueEntry entry;
-    switch (parseCatalogueLine(piece, entry)) {
-      case CatalogueLineKind::skipped:
-        if (piece.text[0] == ' ' && !blank(piece)) {
-          lineNote(Severity::fault, "begins with a space: the module skips this line");
-        }
-        return;
-      case CatalogueLineKind::noEqualsSign: {
-        if (utf16_) return;  // the file's own note says why
-        // A line of data that makes no entry is an entry lost, a catalogue cut short among them.
-        const Severity lost = blank(piece) ? Severity::warning : Severity::fault;
-        if (nul && std::memchr(piece.text + nulAt, '=', piece.length - nulAt) != nullptr) {
-          lineNote(lost,
-                   nulNote + ": the equals sign behind it is not read, so the line makes no entry");
-          return;
-        }
-        if (nul) lineNote(Severity::warning, nulNote);
-        lineNote(lost, "no equals sign: the module makes no entry of this line");
-        return;
-      }
-      case CatalogueLineKind::entry:
-        if (nul && !utf16_) lineNote(Severity::warning, nulNote + ": what follows it is not read");
-        addEntry(entry, keyToken(visibleText(piece)));
-        return;
+    if (kind == CatalogueLineKind::entry && parseCatalogueLine(piece, entry) == kind) {
+      addEntry(entry, std::string(keyToken(read)));
     }
   }
 
@@ -193,8 +149,7 @@ class Walk {
                  (holder.empty() ? "" : " (texlift uninstall " + holder + ")"));
       } else {
         note(verdict.faults.empty() ? Severity::fault : Severity::warning,
-             key() + " is already on line " + std::to_string(firstLine) +
-                 ": this entry is never used");
+             duplicateWords(entry.key, firstLine));
       }
     }
     const bool reachable = verdict.faults.empty() && isNew;
@@ -244,6 +199,7 @@ class Walk {
   unsigned line_ = 0;
   std::string prefix_;
   std::unordered_map<std::string, int> firstEntryOfKey_;
+  std::vector<CatalogueFinding> found_;
 };
 
 bool onlyLineEnd(const CatalogueLine& piece) { return piece.length == 1 && piece.text[0] == '\n'; }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalogue/catalogue_findings.h"
 #include "pack_analysis.h"
 #include "picture.h"
 #include "platform/threads.h"
@@ -19,15 +20,6 @@ struct Finding {
   Severity severity;
   std::string text;
 };
-
-// A key that can never equal a key text: why, and the key text it was surely meant to be
-// (empty when that cannot be told). Both empty for a key that can match. token is the
-// line's whole first token, of which the module keeps 19 characters.
-struct KeyVerdict {
-  std::string faults;
-  std::string meant;
-};
-KeyVerdict judgeKey(const std::string& token);
 
 // Notes on a file name that hold wherever the pack is: blanks, tabs and CRs the module
 // keeps, a name leading outside textures\, bytes that depend on the code page.

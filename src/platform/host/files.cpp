@@ -78,6 +78,36 @@ bool currentDirectory(char* folder, std::size_t size) {
   return false;
 }
 
+// The host has no code page: a name that is UTF-8 stays, and any other reads as Latin-1, so
+// that the log is UTF-8 here too.
+bool utf8FromCodePage(const char* name, char* out, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+  bool utf8 = true;
+  for (std::size_t i = 0; bytes[i] != 0 && utf8;) {
+    std::size_t follow = bytes[i] < 0x80 ? 0 : (bytes[i] & 0xE0) == 0xC0 ? 1
+                         : (bytes[i] & 0xF0) == 0xE0 ? 2 : (bytes[i] & 0xF8) == 0xF0 ? 3 : 9;
+    if (follow == 9 || (follow == 1 && bytes[i] < 0xC2)) utf8 = false;
+    for (std::size_t k = 1; utf8 && k <= follow; ++k) utf8 = (bytes[i + k] & 0xC0) == 0x80;
+    i += follow + 1;
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; bytes[i] != 0; ++i) {
+    const bool two = !utf8 && bytes[i] >= 0x80;
+    if (at + (two ? 2 : 1) >= size) {
+      out[at] = '\0';
+      return false;
+    }
+    if (two) {
+      out[at++] = static_cast<char>(0xC0 | bytes[i] >> 6);
+      out[at++] = static_cast<char>(0x80 | (bytes[i] & 0x3F));
+    } else {
+      out[at++] = static_cast<char>(bytes[i]);
+    }
+  }
+  out[at] = '\0';
+  return true;
+}
+
 bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size) {
   found[0] = '\0';
   DIR* listing = opendir(hostPath(folder).c_str());

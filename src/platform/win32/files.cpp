@@ -55,6 +55,18 @@ bool currentDirectory(char* folder, std::size_t size) {
   return bytes > 0;
 }
 
+bool utf8FromCodePage(const char* name, char* out, std::size_t size) {
+  out[0] = '\0';
+  wchar_t wide[MAX_PATH * 2];
+  const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH * 2);
+  if (length <= 0) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, length, out, static_cast<int>(size),
+                                        nullptr, nullptr);
+  if (bytes > 0) return true;
+  out[0] = '\0';
+  return false;
+}
+
 bool findOneFolderDown(const char* folder, const char* name, char* found, std::size_t size) {
   found[0] = '\0';
   char pattern[MAX_PATH];
