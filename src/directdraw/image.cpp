@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/interception.h"
+#include "intercept/intercept.h"
 #include "platform/little_endian.h"
 
 namespace directdraw {
@@ -34,7 +34,7 @@ using platform::read16;
 using platform::read32;
 
 bool readable(const std::uint8_t* at, std::size_t bytes) {
-  return platform::readableBytes(at, bytes) == bytes;
+  return intercept::readableBytes(at, bytes) == bytes;
 }
 
 }  // namespace

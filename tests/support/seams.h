@@ -19,9 +19,4 @@ namespace directdraw {
 // Intercepts the routine as the method; true when the kit says it is intercepted now.
 bool intercept(Method method, void* routine);
 }  // namespace directdraw
-
-namespace intercept::detail {
-// Threads found inside the moved instructions and moved to the trampoline, since start.
-long threadsMoved();
-}  // namespace intercept::detail
 #endif
