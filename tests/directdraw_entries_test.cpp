@@ -16,9 +16,9 @@
 #include "directdraw/entries.h"
 #include "directdraw/method_tables.h"
 #include "directdraw/unloaded_image.h"
+#include "intercept/intercept.h"
 #include "replace/texture_state.h"
 #include "platform/com_slots.h"
-#include "platform/interception.h"
 #include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "scratch.h"
@@ -114,10 +114,10 @@ TEST_F(Entries, ANestedCallOfAnotherInterceptedRoutineIsNotHandledAgain) {
 TEST_F(Entries, EachDistinctRoutineIsInterceptedOnce) {
   void* const routine = reinterpret_cast<void*>(&sharedLock);
   ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, routine));
-  const platform::Interception first = platform::interceptionOf(routine);
+  const intercept::Interception first = intercept::find(routine);
   for (int table = 1; table < 3; ++table) {
     EXPECT_TRUE(directdraw::intercept(directdraw::Method::lock, routine)) << table;
-    const platform::Interception again = platform::interceptionOf(routine);
+    const intercept::Interception again = intercept::find(routine);
     EXPECT_EQ(again.handler, first.handler) << "table " << table << ": the same entry";
     EXPECT_EQ(again.trampoline, first.trampoline) << "table " << table;
   }
@@ -142,9 +142,9 @@ TEST_F(Entries, EachMethodHasItsEntriesAndARoutineNamedTwiceInOneBatchTakesOne) 
     directdraw::intercept(directdraw::Method::unlock, routines[static_cast<std::size_t>(n)]);
   }
   for (int n = 0; n < directdraw::kRoutinesPerMethod; ++n) {
-    const platform::Interception known =
-        platform::interceptionOf(routines[static_cast<std::size_t>(n)]);
-    EXPECT_TRUE(known.known && known.status == platform::InterceptionStatus::ok) << n;
+    const intercept::Interception known =
+        intercept::find(routines[static_cast<std::size_t>(n)]);
+    EXPECT_TRUE(known.known && known.status == intercept::Status::ok) << n;
   }
   void* const past = routines[directdraw::kRoutinesPerMethod];
   EXPECT_FALSE(directdraw::intercept(directdraw::Method::unlock, past));
@@ -193,9 +193,9 @@ TEST_F(Entries, ARoutineInSeveralPlacesOfOneTableIsNotInterceptedAsAnyOfThem) {
     void* const* methods;
   } surface{table.data()};
   directdraw::learnSurface(&surface);
-  EXPECT_FALSE(platform::interceptionOf(stub).known)
+  EXPECT_FALSE(intercept::find(stub).known)
       << "its calls as Restore would reach the handler of SetColorKey";
-  EXPECT_TRUE(platform::interceptionOf(table[platform::kGetDCSlot]).known)
+  EXPECT_TRUE(intercept::find(table[platform::kGetDCSlot]).known)
       << "a method with a routine of its own is intercepted";
 }
 
@@ -228,15 +228,15 @@ TEST_F(Entries, TheClassFactoryOfADirectDrawLoadedAgainIsInterceptedAfresh) {
     ASSERT_EQ(getClassObject(CLSID_DirectDraw, IID_IClassFactory, &factory), S_OK);
     void* const routine = const_cast<void*>(
         (*static_cast<const void* const* const*>(factory))[platform::kCreateInstanceSlot]);
-    const platform::Interception known = platform::interceptionOf(routine);
-    EXPECT_TRUE(known.known && known.status == platform::InterceptionStatus::ok);
+    const intercept::Interception known = intercept::find(routine);
+    EXPECT_TRUE(known.known && known.status == intercept::Status::ok);
     IUnknown* made = nullptr;
     ASSERT_EQ(reinterpret_cast<CreateInstance>(routine)(factory, nullptr, IID_IDirectDraw,
                                                         reinterpret_cast<void**>(&made)),
               S_OK);
     made->Release();
     EXPECT_EQ(directdraw::forgetImage({ddraw, imageSize(ddraw)}),
-              platform::InterceptionStatus::ok);
+              intercept::Status::ok);
     FreeLibrary(ddraw);
     ASSERT_EQ(GetModuleHandleA(fixture.string().c_str()), nullptr) << "the fixture unloads";
   }
@@ -325,8 +325,8 @@ TEST_F(Entries, ARoutineAskedForAgainLeavesTheEntriesToOthers) {
   }
   void* const later = reinterpret_cast<void*>(&laterLock);
   directdraw::intercept(directdraw::Method::lock, later);
-  const platform::Interception interception = platform::interceptionOf(later);
-  EXPECT_TRUE(interception.known && interception.status == platform::InterceptionStatus::ok);
+  const intercept::Interception interception = intercept::find(later);
+  EXPECT_TRUE(interception.known && interception.status == intercept::Status::ok);
 }
 
 }  // namespace
@@ -358,7 +358,7 @@ TEST_F(Entries, ARoutineElsewhereThatAnUnloadedImageLedToStaysIntercepted) {
   image[1] = 0x25;
   std::memcpy(image + 2, &cell, 4);
   ASSERT_TRUE(directdraw::intercept(directdraw::Method::lock, image));
-  EXPECT_EQ(directdraw::forgetImage({image, 4096}), platform::InterceptionStatus::ok);
+  EXPECT_EQ(directdraw::forgetImage({image, 4096}), intercept::Status::ok);
   VirtualFree(image, 0, MEM_RELEASE);
 
   DoubleSurface surface;

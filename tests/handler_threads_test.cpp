@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "handler_game.h"
+#include "intercept/intercept.h"
 #include "pictures.h"
 #include "platform/threads.h"
 #include "replace/texture_state.h"
@@ -17,7 +18,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "platform/host/host_controls.h"
+#include "intercept/host/controls.h"
 #endif
 
 namespace {
@@ -32,7 +33,7 @@ bool waitFor(const std::atomic<bool>& flag) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!flag.load()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::yieldThread();
+    intercept::giveWay(0);
   }
   return true;
 }
@@ -109,8 +110,8 @@ TEST_F(HandlerThreads, ASurfacesLastReleaseWaitsForTheWorkOnIt) {
     const DWORD started = GetTickCount();
     while (!released.load() && GetTickCount() - started < 500) Sleep(1);
 #else
-    while (!released.load() && platform::host::givenWay() == waitsBefore.load()) {
-      platform::yieldThread();
+    while (!released.load() && intercept::host::givenWay() == waitsBefore.load()) {
+      intercept::giveWay(0);
     }
 #endif
   };
@@ -136,7 +137,7 @@ TEST_F(HandlerThreads, ASurfacesLastReleaseWaitsForTheWorkOnIt) {
     }
     if (!waitFor(inWork)) return;
 #if !defined(_WIN32)
-    waitsBefore.store(platform::host::givenWay());
+    waitsBefore.store(intercept::host::givenWay());
 #endif
     releasing.store(true);
     left.store(platform::surfaceRelease(surface));

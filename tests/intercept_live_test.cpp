@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "intercept/intercept.h"
-#include "seams.h"
 #include "threads.h"
 
 namespace {
@@ -414,8 +413,6 @@ TEST(InterceptLive, InstallUnderFireAThousandTimes) {
     interceptUnderFire();
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }
-  std::printf("threads caught inside the moved instructions and moved on: %ld\n",
-              intercept::detail::threadsMoved());
 }
 
 // Seventeen routines as one step, the other threads held once, while a thread calls the

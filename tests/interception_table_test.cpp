@@ -23,12 +23,19 @@ using testing_support::CaseName;
 struct Installation {
   void* target;
   void* handler;
-  void** slot;
 };
 std::vector<Installation> installations;
 
-void recordInstallation(void* target, void* handler, void** slot) {
-  installations.push_back({target, handler, slot});
+// Writes nothing: every request is refused for the moment.
+void* recordInstallation(void* target, void* handler) {
+  installations.push_back({target, handler});
+  return nullptr;
+}
+
+// Writes a jump, as the kit would; the stand-in's trampoline is the routine's next byte.
+void* installForGood(void* target, void* handler) {
+  recordInstallation(target, handler);
+  return static_cast<std::uint8_t*>(target) + 1;
 }
 
 constexpr std::uint32_t kCreateSurface = TEXLIFT_CREATE_SURFACE_OFFSET;
@@ -127,10 +134,16 @@ class InstallInterceptions : public ::testing::TestWithParam<BuildCase> {
 TEST_P(InstallInterceptions, AtTheFixedOffsetsOnlyWhenTheMethodTablesConfirmThem) {
   GetParam().change(image_);
   platform::host::setLoadedModule("ddraw.dll", image_.bytes, exports_);
+  // The fixed offsets written, so that the rows' slots show where each trampoline went.
+  if (GetParam().confirmed) platform::host::setInstaller(&installForGood);
   installInterceptions();
   if (GetParam().confirmed) {
     ASSERT_EQ(installations.size(), 3u);
-    const Installation expected[3] = {
+    const struct {
+      void* target;
+      void* handler;
+      void** slot;
+    } expected[3] = {
         {image_.bytes + kCreateSurface, reinterpret_cast<void*>(&onCreateSurface),
          reinterpret_cast<void**>(&createSurfaceTrampoline)},
         {image_.bytes + kLock, reinterpret_cast<void*>(&onLock),
@@ -141,7 +154,8 @@ TEST_P(InstallInterceptions, AtTheFixedOffsetsOnlyWhenTheMethodTablesConfirmThem
     for (int row = 0; row < 3; ++row) {
       EXPECT_EQ(installations[row].target, expected[row].target) << "row " << row << ": target";
       EXPECT_EQ(installations[row].handler, expected[row].handler) << "row " << row;
-      EXPECT_EQ(installations[row].slot, expected[row].slot) << "row " << row << ": slot";
+      EXPECT_EQ(*expected[row].slot, static_cast<std::uint8_t*>(expected[row].target) + 1)
+          << "row " << row << ": the trampoline in the row's slot";
     }
     return;
   }
@@ -181,12 +195,6 @@ const ReloadCase kReloads[] = {
     {"another_build_at_the_same_base", false, true},
     {"another_build_at_another_base", false, false},
 };
-
-// Writes a jump, as the kit would, so that the stand-in answers for the routine from now on.
-void installForGood(void* target, void* handler, void** slot) {
-  recordInstallation(target, handler, slot);
-  *slot = target;
-}
 
 // The creation functions another build exports, inside its code.
 struct Exports {

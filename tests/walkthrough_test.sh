@@ -10,7 +10,9 @@ set -euo pipefail
 build=$1
 source=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The clone's lines start a Wine server and a display for the clone's own prefix: both end
+# with the test, before its folder goes.
+trap 'WINEPREFIX=$work/clone/build/wineprefix "$source/scripts/wine-run" --stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 readme=$source/README.md

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "catalogue/catalogue_reader.h"
+#include "intercept/intercept.h"
 #include "platform/files.h"
-#include "platform/threads.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void TextureCatalogue::buildIndex() const noexcept {
   }
   // Another thread is building it: a lookup before the index is whole would miss.
   for (int tries = 0; indexState_.load(std::memory_order_acquire) != kIndexed; ++tries) {
-    platform::giveWay(tries);
+    intercept::giveWay(tries);
   }
 }
 

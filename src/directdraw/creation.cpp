@@ -2,12 +2,12 @@
 
 #include "directdraw/image.h"
 #include "directdraw/method_tables.h"
+#include "intercept/intercept.h"
 #include "log/texlift_log.h"
 #include "platform/outermost.h"
 #include "platform/com.h"
 #include "platform/com_slots.h"
 #include "platform/directdraw.h"
-#include "platform/interception.h"
 #include "platform/loader.h"
 
 namespace directdraw {
@@ -45,8 +45,8 @@ Intercepted intercepted[] = {{reinterpret_cast<void**>(&directDrawCreate), nullp
                              {reinterpret_cast<void**>(&createInstance), nullptr},
                              {reinterpret_cast<void**>(&coCreateInstance), nullptr}};
 
-void remember(const platform::InterceptionRequest& request) {
-  if (request.status != platform::InterceptionStatus::ok) return;
+void remember(const intercept::Request& request) {
+  if (request.status != intercept::Status::ok) return;
   for (Intercepted& known : intercepted) {
     if (known.original != request.trampoline) continue;
     __atomic_store_n(&known.routine, const_cast<void*>(rewrittenAt(request.target)),
@@ -107,15 +107,15 @@ HRESULT TEXLIFT_METHOD coCreateInstanceEntry(const void* classId, IUnknown* oute
 // intercepted for this entry with the same trampoline, whichever thread asks.
 void interceptFactory(void* factory) {
   void* const routine = (*static_cast<void* const* const*>(factory))[platform::kCreateInstanceSlot];
-  const platform::Interception known = platform::interceptionOf(routine);
+  const intercept::Interception known = intercept::find(routine);
   if (__atomic_load_n(&createInstance, __ATOMIC_ACQUIRE) != nullptr && !known.known) return;
-  platform::InterceptionRequest request{routine, reinterpret_cast<void*>(&createInstanceEntry),
+  intercept::Request request{routine, reinterpret_cast<void*>(&createInstanceEntry),
                                         reinterpret_cast<void**>(&createInstance)};
-  platform::installInterceptions({&request, 1});
+  intercept::installMany({&request, 1});
   remember(request);
-  const platform::InterceptionStatus status = request.status;
+  const intercept::Status status = request.status;
   logEvent("DirectDraw's class factory CreateInstance at %p: %s", routine,
-           status == platform::InterceptionStatus::ok ? "intercepted" : platform::describe(status));
+           status == intercept::Status::ok ? "intercepted" : intercept::describe(status));
 }
 
 HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* wanted,
@@ -130,7 +130,7 @@ HRESULT TEXLIFT_METHOD getClassObjectEntry(const void* classId, const void* want
 
 template <class Entry, class Function>
 void addExport(void* ddraw, const char* name, Entry entry, Function& original,
-               platform::InterceptionRequest* requests, const char** names, std::size_t& count) {
+               intercept::Request* requests, const char** names, std::size_t& count) {
   void* const routine = platform::exportedRoutine(ddraw, name);
   if (routine == nullptr) {
     logEvent("%s: not exported by this ddraw.dll", name);
@@ -143,7 +143,7 @@ void addExport(void* ddraw, const char* name, Entry entry, Function& original,
 }  // namespace
 
 void interceptCreation(void* ddraw) {
-  platform::InterceptionRequest requests[4];
+  intercept::Request requests[4];
   const char* names[4] = {};
   std::size_t count = 0;
   addExport(ddraw, "DirectDrawCreate", &directDrawCreateEntry, directDrawCreate, requests, names,
@@ -160,13 +160,13 @@ void interceptCreation(void* ddraw) {
                          reinterpret_cast<void**>(&coCreateInstance)};
   }
   // Together, with the game's other threads held once.
-  platform::installInterceptions(std::span(requests, count));
+  intercept::installMany(std::span(requests, count));
   for (std::size_t i = 0; i < count; ++i) {
     remember(requests[i]);
     logEvent("%s at %p: %s", names[i], requests[i].target,
-             requests[i].status == platform::InterceptionStatus::ok
+             requests[i].status == intercept::Status::ok
                  ? "intercepted"
-                 : platform::describe(requests[i].status));
+                 : intercept::describe(requests[i].status));
   }
 }
 

@@ -7,9 +7,9 @@
 
 #include "directdraw/image.h"
 #include "directdraw/method_tables.h"
+#include "intercept/intercept.h"
 #include "log/texlift_log.h"
 #include "platform/outermost.h"
-#include "platform/interception.h"
 #include "platform/threads.h"
 #include "replace/handlers.h"
 
@@ -48,7 +48,7 @@ struct Routines<Result(TEXLIFT_METHOD*)(Arguments...), Handle> {
   }
 
   // Gives the routine a free entry of the method, or false when all of them are taken.
-  static bool claim(void* routine, platform::InterceptionRequest& request) {
+  static bool claim(void* routine, intercept::Request& request) {
     void* const rewritten = const_cast<void*>(rewrittenAt(routine));
     for (int n = 0; n < kRoutinesPerMethod; ++n) {
       void* free = nullptr;
@@ -103,7 +103,7 @@ struct MethodRow {
   Method method;
   const char* name;
   int slot;
-  bool (*claim)(void* routine, platform::InterceptionRequest& request);
+  bool (*claim)(void* routine, intercept::Request& request);
   void (*giveBack)(const void* handler);
   void (*forget)(const ImageRange& image);
 };
@@ -155,16 +155,16 @@ const MethodRow& rowOf(Method method) {
 
 const char* nameOf(Method method) { return rowOf(method).name; }
 
-bool claim(Method method, void* routine, platform::InterceptionRequest& request) {
+bool claim(Method method, void* routine, intercept::Request& request) {
   return rowOf(method).claim(routine, request);
 }
 
 // Already intercepted, for this method or another (a DirectDraw may fill the places of
 // methods it lacks with one routine), or refused for good.
 bool settledAlready(const void* routine) {
-  const platform::Interception known = platform::interceptionOf(routine);
+  const intercept::Interception known = intercept::find(routine);
   return known.known &&
-         (known.status == platform::InterceptionStatus::ok || !platform::retryable(known.status));
+         (known.status == intercept::Status::ok || !intercept::retryable(known.status));
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ const SurfaceMethod kSurfaceMethodsIntercepted[11] = {
 
 bool interceptAll(std::span<const Wanted> wanted) {
   constexpr std::size_t kMostAtOnce = 96;
-  platform::InterceptionRequest requests[kMostAtOnce];
+  intercept::Request requests[kMostAtOnce];
   Method methods[kMostAtOnce];
   std::size_t count = 0;
   for (const Wanted& w : wanted) {
@@ -195,17 +195,17 @@ bool interceptAll(std::span<const Wanted> wanted) {
     if (!twice && claim(w.method, w.routine, requests[count])) methods[count++] = w.method;
   }
   if (count == 0) return true;
-  platform::installInterceptions(std::span(requests, count));
+  intercept::installMany(std::span(requests, count));
   bool settled = true;
   for (std::size_t i = 0; i < count; ++i) {
-    if (requests[i].status != platform::InterceptionStatus::ok) {
+    if (requests[i].status != intercept::Status::ok) {
       rowOf(methods[i]).giveBack(requests[i].handler);
     }
-    settled = settled && !platform::retryable(requests[i].status);
+    settled = settled && !intercept::retryable(requests[i].status);
     logEvent("%s routine %p: %s", nameOf(methods[i]), requests[i].target,
-             requests[i].status == platform::InterceptionStatus::ok
+             requests[i].status == intercept::Status::ok
                  ? "intercepted"
-                 : platform::describe(requests[i].status));
+                 : intercept::describe(requests[i].status));
   }
   return settled;
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "intercept/intercept.h"
 #include "platform/import_table.h"
-#include "platform/interception.h"
 #include "platform/little_endian.h"
 
 namespace directdraw {
@@ -26,7 +26,7 @@ using platform::read16;
 using platform::read32;
 
 bool readable(const std::uint8_t* at, std::size_t bytes) {
-  return platform::readableBytes(at, bytes) == bytes;
+  return intercept::readableBytes(at, bytes) == bytes;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "directdraw/entries.h"
 #include "directdraw/image.h"
+#include "intercept/intercept.h"
 #include "log/texlift_log.h"
 #include "platform/directdraw.h"
 #include "platform/threads.h"
@@ -22,7 +23,7 @@ class LearnedTables {
   // True when the caller is to learn the table now; false once it is learned, if need be
   // after another thread has finished learning it.
   bool startLearning(const void* table) {
-    for (;;) {
+    for (int tries = 0;; intercept::giveWay(tries++)) {
       {
         const platform::SpinGuard held(guard_);
         Table* known = find(table);
@@ -32,7 +33,6 @@ class LearnedTables {
         }
         if (known->learned) return false;
       }
-      platform::yieldThread();
     }
   }
   // A table whose routines were all intercepted, or refused for good, is learned; one with

@@ -6,11 +6,11 @@
 
 namespace directdraw {
 
-platform::InterceptionStatus forgetImage(const ImageRange& image) {
+intercept::Status forgetImage(const ImageRange& image) {
   forgetCreation(image);
   forgetTables(image);
   forgetRoutines(image);
-  return platform::forgetInterceptions(image.base, image.size);
+  return intercept::forget(image.base, image.size);
 }
 
 }  // namespace directdraw

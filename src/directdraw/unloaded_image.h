@@ -3,7 +3,7 @@
 // forgotten, so that the next one, at the same base or another, is intercepted afresh
 // through the same road as the first.
 #include "directdraw/image.h"
-#include "platform/interception.h"
+#include "intercept/intercept.h"
 
 namespace directdraw {
 
@@ -11,6 +11,6 @@ namespace directdraw {
 // learned there and the creation functions intercepted there. Reads nothing of the image,
 // which may be gone already; patches nothing, so that it may run under the loader lock. The
 // kit's answer.
-platform::InterceptionStatus forgetImage(const ImageRange& image);
+intercept::Status forgetImage(const ImageRange& image);
 
 }  // namespace directdraw

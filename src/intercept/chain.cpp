@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/little_endian.h"
+#include "intercept/words.h"
 
 namespace intercept {
 namespace {
@@ -11,7 +11,7 @@ constexpr std::size_t kIndirectJumpBytes = 6;  // FF 25 and the cell's address
 
 bool isIndirectJump(const std::uint8_t* at) { return at[0] == 0xFF && at[1] == 0x25; }
 
-using platform::read32;
+using detail::read32;
 
 // The length of the long jump (E9 rel32, FF 25 [cell]) at `at`, of which `readable` bytes
 // can be read, or 0.

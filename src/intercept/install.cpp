@@ -1,16 +1,11 @@
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
-#include "intercept/executable_memory.h"
 #include "intercept/guard.h"
 #include "intercept/intercept.h"
 #include "intercept/patcher.h"
 #include "intercept/registry.h"
-#include "intercept/trampoline.h"
-#include "intercept/trampoline_block.h"
-#include "platform/little_endian.h"
 
 namespace intercept {
 namespace {
@@ -18,49 +13,8 @@ namespace {
 using detail::JumpWrite;
 using detail::Record;
 
-std::uint32_t address(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
-std::uint8_t* pointer(std::uint32_t a) { return reinterpret_cast<std::uint8_t*>(std::uintptr_t{a}); }
-
-using platform::read32;
-
-// FF 25 [cell]: where the cell points, when the bytes are that jump and the cell can be
-// read; otherwise null.
-std::uint8_t* throughCell(const std::uint8_t* code) {
-  if (detail::readableBytes(code, 6) < 6 || code[0] != 0xFF || code[1] != 0x25) return nullptr;
-  const std::uint8_t* cell = pointer(read32(code + 2));
-  if (detail::readableBytes(cell, 4) < 4) return nullptr;
-  return pointer(read32(cell));
-}
-
-std::uint8_t* throughIndirectJump(std::uint8_t* code) {
-  std::uint8_t* const destination = throughCell(code);
-  return destination != nullptr ? destination : code;
-}
-
 void store(void** slot, void* value) {
   if (slot != nullptr) __atomic_store_n(slot, value, __ATOMIC_RELEASE);
-}
-
-// Reads the routine and builds its trampoline; on ok, write holds the jump to be written.
-Status plan(std::uint8_t* routine, std::uint8_t* handler, JumpWrite& write) {
-  const std::size_t readable = detail::readableBytes(routine, kRoutineBytesRead);
-  if (readable < kJumpBytes) return Status::unreadable;
-  // The hot-patch form's long jump lies in the 5 bytes above the routine.
-  const std::size_t above =
-      detail::readableBytes(routine - kJumpBytes, kJumpBytes) == kJumpBytes ? kJumpBytes : 0;
-  std::uint8_t* const slot = detail::nextTrampoline();
-  if (slot == nullptr) return Status::noMemory;
-  std::uint8_t bytes[kTrampolineCapacity];
-  const Status built = buildTrampoline(routine, readable, address(routine), bytes, sizeof bytes,
-                                       address(slot), write.plan, above);
-  if (built != Status::ok) return built;
-  write.site = routine + write.plan.siteOffset;
-  // A chained jump through a cell that cannot be read would fault in the trampoline.
-  if (write.site[0] == 0xFF && throughCell(write.site) == nullptr) return Status::unreadable;
-  if (!detail::commitTrampoline(slot, bytes, write.plan.size)) return Status::noMemory;
-  write.trampoline = slot;
-  writeJump(write.jump, address(write.site), address(handler));
-  return Status::ok;
 }
 
 }  // namespace
@@ -89,7 +43,7 @@ void installMany(std::span<Request> requests) {
     JumpWrite& write = writes[i];
     write.status = Status::unreadable;  // a write whose status is not ok is skipped
     auto* const handler = static_cast<std::uint8_t*>(request.handler);
-    if (detail::readableBytes(handler, 1) == 0) {
+    if (readableBytes(handler, 1) == 0) {
       request.status = Status::unreadable;
       continue;
     }
@@ -97,7 +51,7 @@ void installMany(std::span<Request> requests) {
     // By the target first: a final answer is given without reading the code again.
     Record* record = detail::findRecord(target);
     std::uint8_t* const routine =
-        record != nullptr ? static_cast<std::uint8_t*>(record->routine) : throughIndirectJump(target);
+        record != nullptr ? static_cast<std::uint8_t*>(record->routine) : detail::routineAt(target);
     if (record == nullptr) {
       record = detail::findRecord(routine);
       if (record != nullptr) detail::addAlias(target, routine);
@@ -113,7 +67,7 @@ void installMany(std::span<Request> requests) {
     if (record == nullptr) record = &detail::addRecord(target, routine, request.handler);
     record->handler = request.handler;
     records[i] = record;
-    record->status = plan(routine, throughIndirectJump(handler), write);
+    record->status = detail::planJump(routine, detail::routineAt(handler), write);
     write.status = record->status;
     if (record->status != Status::ok) continue;
     record->trampoline = write.trampoline;

@@ -5,7 +5,8 @@
 // jump is what leads to the handler, and the trampoline goes where it went (chain.h).
 //
 // The kit owns its installs: one guard around them all, and a registry of every routine it
-// was asked for, so that a routine is rewritten once however often it is asked for.
+// was asked for, so that a routine is rewritten once however often it is asked for. It
+// stands on the system alone and includes nothing of the module's.
 #include <cstddef>
 #include <span>
 
@@ -68,5 +69,15 @@ Interception find(const void* routine);
 // intercepted. Nothing is read or written there, and the trampolines stay. ok, or badRange
 // when the bytes would run past the end of the address space (nothing is forgotten).
 Status forget(const void* begin, std::size_t size);
+
+// How many of the size bytes from address on are committed and readable, counted from
+// address: what the kit reads before it reads code.
+std::size_t readableBytes(const void* address, std::size_t size);
+
+// The back-off of every wait of unknown length, the kit's guard's among them; tries counts
+// the waits so far. It gives the processor to another ready thread at first, then sleeps,
+// so that a thread of lower priority that is to end the wait runs too: under Wine a yield
+// alone never lets one run while the waiter is ready.
+void giveWay(int tries) noexcept;
 
 }  // namespace intercept

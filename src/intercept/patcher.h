@@ -1,8 +1,9 @@
 #pragma once
-// Writes jumps over routines while every other thread of the process is held, once for a
-// whole batch, and moves any thread caught part-way through the moved instructions to the
-// same instruction in the trampoline. Windows' in win32/; the host's stand-in in host/ has
-// no threads to hold and writes plain memory.
+// What the kit's registry asks of the code below it: where a target leads, the plan of a
+// jump over a routine with its trampoline made, and the jumps written. For Windows and the
+// kit's own host tests the plan reads the routine's x86 code (plan.cpp) and the writes hold
+// the process's other threads (win32/, host/ writes plain memory); the module's host tests
+// put a stand-in of their own below the same registry (platform/host/interception.cpp).
 #include <cstddef>
 #include <cstdint>
 
@@ -20,13 +21,17 @@ struct JumpWrite {
   std::uint32_t protection = 0;  // the site's own, while it is written
 };
 
-// Writes every jump whose status is ok, holding the other threads once for all of them.
-void writeJumps(JumpWrite* writes, std::size_t count);
+// Where code leads: through one indirect jump (FF 25 [cell]) when it is one and the cell can
+// be read, otherwise code itself.
+std::uint8_t* routineAt(std::uint8_t* code);
 
-#if defined(_WIN32)
-// Threads found inside the moved instructions and moved to the trampoline, since start: for
-// the live tests (threadsMoved, in tests/support).
-extern long movedThreads;
-#endif
+// Reads the routine and makes its trampoline; on ok, write holds the jump to be written and
+// the trampoline. Called with the kit's guard held.
+Status planJump(std::uint8_t* routine, std::uint8_t* handler, JumpWrite& write);
+
+// Writes every jump whose status is ok, holding the other threads once for all of them, and
+// moves any thread caught part-way through the moved instructions to the same instruction
+// in the trampoline. A write that fails gets notWritable or threadsNotHeld.
+void writeJumps(JumpWrite* writes, std::size_t count);
 
 }  // namespace intercept::detail

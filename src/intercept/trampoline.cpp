@@ -4,7 +4,7 @@
 
 #include "intercept/chain.h"
 #include "intercept/decoder.h"
-#include "platform/little_endian.h"
+#include "intercept/words.h"
 
 namespace intercept {
 namespace {
@@ -16,7 +16,7 @@ std::int32_t relative(const std::uint8_t* bytes, std::size_t size) {
   return static_cast<std::int32_t>(value);
 }
 
-using platform::write32;
+using detail::write32;
 
 // Bytes an instruction takes in the trampoline.
 std::size_t movedSize(const Instruction& instruction) {

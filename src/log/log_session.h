@@ -1,5 +1,6 @@
 #pragma once
-// The log's one session, for the log itself and for the tests' restart of it (tests/support).
+// The log's one session, for the log itself and its restart (log_restart.cpp); nothing
+// outside the log sees it.
 #include <cstddef>
 #include <cstdio>
 

@@ -15,16 +15,16 @@ bool awaitingReload = false;
 void onModule(const platform::ModuleEvent& event) {
   if (!event.loaded) {
     if (event.base == nullptr || event.base != installedImage()) return;
-    const platform::InterceptionStatus forgotten = forgetInstallation({event.base, event.size});
+    const intercept::Status forgotten = forgetInstallation({event.base, event.size});
     awaitingReload = true;
     ++unloads;
-    if (forgotten == platform::InterceptionStatus::ok) {
+    if (forgotten == intercept::Status::ok) {
       logEvent("ddraw.dll at %p unloaded by the game (unload %d): what texlift knew of it is "
                "forgotten, and the next ddraw.dll loaded is intercepted afresh", event.base,
                unloads);
     } else {
       logEvent("ddraw.dll at %p unloaded by the game (unload %d): the interception kit "
-               "forgets none of it: %s", event.base, unloads, platform::describe(forgotten));
+               "forgets none of it: %s", event.base, unloads, intercept::describe(forgotten));
     }
     return;
   }

@@ -5,10 +5,9 @@
 #include "directdraw/fixed_offsets.h"
 #include "directdraw/method_tables.h"
 #include "directdraw/unloaded_image.h"
+#include "intercept/intercept.h"
 #include "log/texlift_log.h"
-#include "platform/interception.h"
 #include "platform/loader.h"
-#include "platform/threads.h"
 #include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 
@@ -48,20 +47,20 @@ void installInterceptionsOn(void* ddraw) {
   };
   // The base given, not the name: beside a drop-in two modules are called ddraw.dll.
   auto* const base = static_cast<std::uint8_t*>(ddraw);
-  platform::InterceptionRequest rows[3];
+  intercept::Request rows[3];
   for (int row = 0; row < 3; ++row) {
     const InterceptionPoint& point = kInterceptionTable[row];
     rows[row] = {base + point.offset, point.handler, point.slot};
   }
   // The three rows in one step, with the game's other threads held once.
-  platform::installInterceptions(std::span(rows));
+  intercept::installMany(std::span(rows));
   for (int i = 0; i < 3; ++i) {
     const InterceptionPoint& point = kInterceptionTable[i];
     logEvent("%s at ddraw.dll+0x%x: %s", kMethodNames[i],
              static_cast<unsigned>(point.offset),
-             rows[i].status == platform::InterceptionStatus::ok
+             rows[i].status == intercept::Status::ok
                  ? "intercepted"
-                 : platform::describe(rows[i].status));
+                 : intercept::describe(rows[i].status));
   }
 }
 
@@ -89,8 +88,8 @@ bool installInterceptionsOnce(void* ddraw) {
   if (!__atomic_compare_exchange_n(&installation, &expected, kInstalling, false,
                                    __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
     // The caller goes on to make its first object, which must find the interceptions.
-    while (__atomic_load_n(&installation, __ATOMIC_ACQUIRE) != kInstalled) {
-      platform::yieldThread();
+    for (int tries = 0; __atomic_load_n(&installation, __ATOMIC_ACQUIRE) != kInstalled;) {
+      intercept::giveWay(tries++);
     }
     return false;
   }
@@ -106,8 +105,8 @@ void* installedImage() {
              : nullptr;
 }
 
-platform::InterceptionStatus forgetInstallation(const directdraw::ImageRange& image) {
-  const platform::InterceptionStatus status = directdraw::forgetImage(image);
+intercept::Status forgetInstallation(const directdraw::ImageRange& image) {
+  const intercept::Status status = directdraw::forgetImage(image);
   // The rows are only ever installed on the image the process was installed on.
   for (const InterceptionPoint& point : kInterceptionTable) {
     __atomic_store_n(point.slot, nullptr, __ATOMIC_RELEASE);

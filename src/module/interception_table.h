@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "directdraw/image.h"
-#include "platform/interception.h"
+#include "intercept/intercept.h"
 
 // One routine of the ddraw.dll build the module is made for, and what runs in its place.
 struct InterceptionPoint {
@@ -37,4 +37,4 @@ void* installedImage();
 
 // Once the game has unloaded that ddraw.dll: everything the module knew of it is forgotten,
 // and installInterceptionsOnce installs on the next one as on the first. The kit's answer.
-platform::InterceptionStatus forgetInstallation(const directdraw::ImageRange& image);
+intercept::Status forgetInstallation(const directdraw::ImageRange& image);

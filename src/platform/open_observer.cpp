@@ -4,8 +4,4 @@ namespace platform::detail {
 
 OpenObserver openObserver = nullptr;
 
-void notifyOpen(const char* path, const char* mode) {
-  if (openObserver != nullptr) openObserver(path, mode);
-}
-
 }  // namespace platform::detail

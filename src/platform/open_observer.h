@@ -5,11 +5,8 @@ namespace platform::detail {
 
 // Called with openFile's arguments before each open, so that a test can change the files
 // between one open and the next, as another program might (observeOpens, in tests/support).
-// Null, the default: nothing.
+// A dormant pointer: null, and nothing is called, unless a test sets it.
 using OpenObserver = void (*)(const char* path, const char* mode);
 extern OpenObserver openObserver;
-
-// Tells the observer, if there is one, of an open about to happen.
-void notifyOpen(const char* path, const char* mode);
 
 }  // namespace platform::detail

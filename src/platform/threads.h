@@ -1,15 +1,11 @@
 #pragma once
-// What the module needs of threads: games call DirectDraw from more than one.
+// What the module needs of threads: games call DirectDraw from more than one. A wait of
+// unknown length backs off with the interception kit's giveWay, the one back-off.
 #include <atomic>
 
+#include "intercept/intercept.h"
+
 namespace platform {
-
-// Gives the rest of the calling thread's time slice to others.
-void yieldThread() noexcept;
-
-// For a wait of unknown length, `tries` counting the waits so far: gives way at first, then
-// sleeps, so that a thread of lower priority that is to end the wait gets the processor.
-void giveWay(int tries) noexcept;
 
 // Work that the starting thread need not wait for, on a thread of its own. Under Windows
 // nothing waits for that thread: at the process's end the system stops it, wherever it is,
@@ -42,8 +38,8 @@ class BackgroundThread {
 class SpinLock {
  public:
   void lock() noexcept {
-    while (held_.exchange(true, std::memory_order_acquire)) {
-      while (held_.load(std::memory_order_relaxed)) yieldThread();
+    for (int tries = 0; held_.exchange(true, std::memory_order_acquire);) {
+      while (held_.load(std::memory_order_relaxed)) intercept::giveWay(tries++);
     }
   }
   void unlock() noexcept { held_.store(false, std::memory_order_release); }

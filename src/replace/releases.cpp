@@ -1,6 +1,6 @@
 // Releases: a surface's Release waits for the module's work on it, so that no pixels are
 // freed under that work; what is known of it goes when DirectDraw destroys it.
-#include "platform/threads.h"
+#include "intercept/intercept.h"
 #include "replace/handlers.h"
 #include "replace/texture_state.h"
 
@@ -17,7 +17,7 @@ ULONG handleRelease(ReleaseMethod original, IDirectDrawSurface* surface) noexcep
     return left;
   }
   GameView& view = found.view->top != nullptr ? *found.view->top : *found.view;
-  for (int tries = 0; view.working.load() != 0; ++tries) platform::giveWay(tries);
+  for (int tries = 0; view.working.load() != 0; ++tries) intercept::giveWay(tries);
   const ULONG left = original(surface);
   // Where DirectDraw cannot tell the module, a pointer's last reference is the surface's.
   if (left == 0 && !view.toldOfDestruction && found.view->top == nullptr) {

@@ -3,16 +3,16 @@
 #include "seams.h"
 
 #include "directdraw/entries.h"
-#include "platform/interception.h"
+#include "intercept/intercept.h"
 
 namespace directdraw {
 
 bool intercept(Method method, void* routine) {
   const Wanted wanted{method, routine};
   interceptAll(std::span(&wanted, 1));
-  const platform::Interception known =
-      routine != nullptr ? platform::interceptionOf(routine) : platform::Interception{};
-  return known.known && known.status == platform::InterceptionStatus::ok;
+  const intercept::Interception known =
+      routine != nullptr ? intercept::find(routine) : intercept::Interception{};
+  return known.known && known.status == intercept::Status::ok;
 }
 
 }  // namespace directdraw

@@ -8,9 +8,8 @@ namespace platform {
 void observeOpens(detail::OpenObserver observer);
 }  // namespace platform
 
-// The next event starts a new session, in the then-current directory: for tests that play
-// several sessions in one process.
-void restartLog() noexcept;
+// The log's restart, a file of its own in the log's library.
+#include "log/log_restart.h"
 
 #if defined(_WIN32)
 #include "directdraw/entries.h"
@@ -19,9 +18,4 @@ namespace directdraw {
 // Intercepts the routine as the method; true when the kit says it is intercepted now.
 bool intercept(Method method, void* routine);
 }  // namespace directdraw
-
-namespace intercept::detail {
-// Threads found inside the moved instructions and moved to the trampoline, since start.
-long threadsMoved();
-}  // namespace intercept::detail
 #endif

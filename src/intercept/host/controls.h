@@ -9,5 +9,7 @@ void failThreadHolds(int times);
 long threadHolds();
 // visit runs each time the other threads are held, before any jump is written; null: none.
 void whileHeld(void (*visit)());
+// How many times giveWay was called, by any thread: a test sees a wait begin.
+long givenWay();
 
 }  // namespace intercept::host

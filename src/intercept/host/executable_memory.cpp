@@ -4,7 +4,10 @@
 
 #include <cstring>
 
-namespace intercept::detail {
+#include "intercept/intercept.h"
+
+namespace intercept {
+namespace detail {
 
 // Below 4 GiB, so that the kit's 32-bit address arithmetic holds on the host too; never
 // run, only read by the tests.
@@ -19,7 +22,9 @@ bool writeCode(std::uint8_t* at, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+}  // namespace detail
+
 // The host's test routines are plain memory.
 std::size_t readableBytes(const void* at, std::size_t wanted) { return at != nullptr ? wanted : 0; }
 
-}  // namespace intercept::detail
+}  // namespace intercept

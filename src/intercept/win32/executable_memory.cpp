@@ -4,7 +4,10 @@
 
 #include <cstring>
 
-namespace intercept::detail {
+#include "intercept/intercept.h"
+
+namespace intercept {
+namespace detail {
 namespace {
 
 bool readableProtection(DWORD protection) {
@@ -31,16 +34,18 @@ bool writeCode(std::uint8_t* at, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+}  // namespace detail
+
 std::size_t readableBytes(const void* at, std::size_t wanted) {
   const auto start = reinterpret_cast<std::uintptr_t>(at);
   std::size_t readable = 0;
   while (readable < wanted) {
     MEMORY_BASIC_INFORMATION region{};
     if (VirtualQuery(reinterpret_cast<void*>(start + readable), &region, sizeof region) == 0) break;
-    if (region.State != MEM_COMMIT || !readableProtection(region.Protect)) break;
+    if (region.State != MEM_COMMIT || !detail::readableProtection(region.Protect)) break;
     readable = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize - start;
   }
   return readable < wanted ? readable : wanted;
 }
 
-}  // namespace intercept::detail
+}  // namespace intercept

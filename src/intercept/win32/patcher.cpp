@@ -6,9 +6,6 @@
 #include <cstring>
 
 namespace intercept::detail {
-
-long movedThreads = 0;
-
 namespace {
 
 // Every other thread of the process, suspended for as long as this lives. Memory for the
@@ -152,7 +149,7 @@ void moveOutOfTheWay(HANDLE thread, const JumpWrite* writes, std::size_t count) 
     for (std::uint8_t i = 0; i < write.plan.instructions; ++i) {
       if (write.plan.routineOffset[i] == offset) {
         context.Eip = reinterpret_cast<DWORD>(write.trampoline + write.plan.trampolineOffset[i]);
-        if (SetThreadContext(thread, &context)) ++movedThreads;
+        SetThreadContext(thread, &context);
         return;
       }
     }

@@ -43,7 +43,7 @@ FileKind fileKind(const char* path) {
 }
 
 std::FILE* openFile(const char* path, const char* mode) {
-  detail::notifyOpen(path, mode);
+  if (detail::openObserver != nullptr) detail::openObserver(path, mode);
   if (namesDosDevice(path)) return nullptr;
   // Text and binary modes are the same here; the module reads its texts by its own rules.
   std::string hostMode;

@@ -27,9 +27,11 @@ bool tellModule(const ModuleEvent& event);
 void setMainModule(void* base);
 void* mainModuleBase();
 
-using Installer = void (*)(void* target, void* handler, void** slot);
-// installInterception forwards to installer; null restores the default, which installs
-// nothing.
+// Below the kit's registry on the host: installer stands for the routine's code, and gives
+// the trampoline of an interception written, or null for a refusal of the moment (notWritable,
+// tried again at the next request). Null, the default, refuses every one. Each call starts
+// the registry afresh.
+using Installer = void* (*)(void* target, void* handler);
 void setInstaller(Installer installer);
 
 // queryInterface asks answer, which gives the object's interface of that version or null;
@@ -42,9 +44,6 @@ void answerInterfaces(InterfaceAnswer answer, InterfaceRelease giveBack = nullpt
 // How many times disableThreadNotifications was called, and with what.
 int threadNotificationCalls();
 void* lastThreadNotificationInstance();
-
-// How many times giveWay was called, by any thread: a test sees a wait begin.
-long givenWay();
 
 // What addressSpace answers, and how many times it was asked.
 void setAddressSpace(const AddressSpace& space);

@@ -1,23 +1,11 @@
-#include <sched.h>
-
-#include <atomic>
 #include <new>
 #include <thread>
 
-#include "platform/host/host_controls.h"
 #include "platform/threads.h"
 
 namespace platform {
 namespace {
 thread_local bool flag = false;
-std::atomic<long> waits{0};
-}
-
-void yieldThread() noexcept { sched_yield(); }
-
-void giveWay(int) noexcept {
-  waits.fetch_add(1, std::memory_order_relaxed);
-  sched_yield();
 }
 
 BackgroundThread::~BackgroundThread() {
@@ -37,10 +25,6 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
     return false;
   }
 }
-
-namespace host {
-long givenWay() { return waits.load(std::memory_order_relaxed); }
-}  // namespace host
 
 bool threadFlag() noexcept { return flag; }
 void setThreadFlag(bool value) noexcept { flag = value; }

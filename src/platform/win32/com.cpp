@@ -1,4 +1,9 @@
 #include <windows.h>
+#include <objbase.h>
+// The interface identifiers asked for here are defined here, from MinGW's own headers, and
+// not linked from a GUID library, which would bring those of every DirectX interface: COM's
+// own headers come first, so that only DirectDraw's and Direct3D's identifiers are defined.
+#include <initguid.h>
 #include <ddraw.h>
 #include <d3d.h>
 

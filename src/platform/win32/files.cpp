@@ -24,7 +24,7 @@ FileKind fileKind(const char* path) {
 }
 
 std::FILE* openFile(const char* path, const char* mode) {
-  detail::notifyOpen(path, mode);
+  if (detail::openObserver != nullptr) detail::openObserver(path, mode);
   // A device name is refused before any open: opening AUX or COM1 can block for ever.
   if (namesDosDevice(path)) return nullptr;
   std::FILE* file = std::fopen(path, mode);

@@ -16,10 +16,6 @@ DWORD WINAPI runBackground(void* thread) {
 
 }  // namespace
 
-void yieldThread() noexcept { Sleep(0); }
-
-void giveWay(int tries) noexcept { Sleep(tries < 16 ? 0 : 1); }
-
 BackgroundThread::~BackgroundThread() = default;
 
 bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {

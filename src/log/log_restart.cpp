@@ -1,5 +1,6 @@
+#include "log/log_restart.h"
+
 #include "log/log_session.h"
-#include "seams.h"
 
 void restartLog() noexcept {
   using log_detail::session;
