@@ -77,7 +77,7 @@ const void* rewrittenAt(const void* address) {
 
 void* const* LoadedImage::importSlot(const char* dll, const char* routine) const {
   const TexliftReadable readableHere = [](const void* at, std::size_t bytes) -> int {
-    return platform::readableBytes(at, bytes) == bytes;
+    return intercept::readableBytes(at, bytes) == bytes;
   };
   const TexliftImportFound first = [](void* found, void** slot) -> int {
     *static_cast<void***>(found) = slot;
