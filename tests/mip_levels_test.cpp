@@ -118,7 +118,10 @@ TEST_P(HalvingEveryPixel, IsThePlainAverageOfEachChannel) {
     const LONG abovePitch = 2 * side * bytes + 6;
     const LONG levelPitch = side * bytes + 2;
     std::vector<unsigned char> above(static_cast<std::size_t>(2 * side * abovePitch + 1));
-    for (unsigned char& byte : above) byte = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (unsigned char& byte : above) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<unsigned char>(seed >> 24);
+    }
     std::vector<unsigned char> level(static_cast<std::size_t>(side * levelPitch + 1), 0xA5);
     halveLevel(above.data() + 1, abovePitch, level.data() + 1, levelPitch, side, m);
     const std::vector<unsigned char> aboveRows(above.begin() + 1, above.end());

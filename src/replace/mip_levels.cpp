@@ -129,7 +129,9 @@ DWORD wordAt(const unsigned char* at) {
   return word;
 }
 
-// 16-bit pixels: a pixel's two above in each row are one word.
+// 16-bit pixels: a pixel's two above in each row are one word. Formats whose every bit is
+// a channel's skip the bits of none.
+template <bool KeepsUntouched>
 void halveWords16(const void* above, LONG abovePitch, void* level, LONG levelPitch, int side,
                   const ChannelSets& s) {
   for (int y = 0; y < side; ++y) {
@@ -142,16 +144,19 @@ void halveWords16(const void* above, LONG abovePitch, void* level, LONG levelPit
                          ((b >> 16) & s.even) + s.evenHalf;
       const DWORD odd = (t & s.odd) + ((t >> 16) & s.odd) + (b & s.odd) + ((b >> 16) & s.odd) +
                         s.oddHalf;
-      const auto value = static_cast<std::uint16_t>(((even >> 2) & s.even) |
-                                                    ((odd >> 2) & s.odd) | (t & s.untouched));
-      std::memcpy(out + 2 * x, &value, 2);
+      DWORD value = ((even >> 2) & s.even) | ((odd >> 2) & s.odd);
+      if constexpr (KeepsUntouched) value |= t & s.untouched;
+      const auto pixel = static_cast<std::uint16_t>(value);
+      std::memcpy(out + 2 * x, &pixel, 2);
     }
   }
 }
 
+// 32-bit pixels; Shift, where not 0, is the upper set's shift known at compile time.
+template <bool KeepsUntouched, int Shift>
 void halveWords32(const void* above, LONG abovePitch, void* level, LONG levelPitch, int side,
                   const ChannelSets& s) {
-  const int shift = s.oddShift;
+  const int shift = Shift != 0 ? Shift : s.oddShift;
   for (int y = 0; y < side; ++y) {
     const auto* top = static_cast<const unsigned char*>(above) + 2 * y * abovePitch;
     const unsigned char* bottom = top + abovePitch;
@@ -162,8 +167,8 @@ void halveWords32(const void* above, LONG abovePitch, void* level, LONG levelPit
       const DWORD even = (a & s.even) + (b & s.even) + (c & s.even) + (d & s.even) + s.evenHalf;
       const DWORD odd = ((a >> shift) & s.odd) + ((b >> shift) & s.odd) +
                         ((c >> shift) & s.odd) + ((d >> shift) & s.odd) + s.oddHalf;
-      const DWORD value =
-          ((even >> 2) & s.even) | (((odd >> 2) & s.odd) << shift) | (a & s.untouched);
+      DWORD value = ((even >> 2) & s.even) | (((odd >> 2) & s.odd) << shift);
+      if constexpr (KeepsUntouched) value |= a & s.untouched;
       std::memcpy(out + 4 * x, &value, 4);
     }
   }
@@ -175,6 +180,14 @@ void halveLevel(const void* above, LONG abovePitch, void* level, LONG levelPitch
                 const PixelMasks& m) noexcept {
   ChannelSets sets;
   if (!setsOf(m, sets)) return halvePixels(above, abovePitch, level, levelPitch, side, m);
-  if (m.bits == 16) return halveWords16(above, abovePitch, level, levelPitch, side, sets);
-  halveWords32(above, abovePitch, level, levelPitch, side, sets);
+  const bool untouched = sets.untouched != 0;
+  if (m.bits == 16) {
+    const auto halve = untouched ? halveWords16<true> : halveWords16<false>;
+    return halve(above, abovePitch, level, levelPitch, side, sets);
+  }
+  // Eight-bit channels, the usual 32-bit pixels, shift their upper set by eight.
+  const auto halve = sets.oddShift == 8
+                         ? (untouched ? halveWords32<true, 8> : halveWords32<false, 8>)
+                         : (untouched ? halveWords32<true, 0> : halveWords32<false, 0>);
+  halve(above, abovePitch, level, levelPitch, side, sets);
 }
