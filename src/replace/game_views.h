@@ -17,6 +17,7 @@
 #include "platform/directdraw.h"
 #include "platform/threads.h"
 #include "replace/mip_levels.h"
+#include "replace/pointer_filter.h"
 
 // Surface 1, 2, 3, 4 and 7, then the version the surface was made as (which may be any).
 constexpr int kSurfaceVersions = 5;
@@ -103,9 +104,13 @@ class GameViews {
     int version;
   };
   void forgetPointers(const GameView* view);
+  // Every change of pointers_ goes through these two, which keep filter_ counting.
+  void hold(const void* pointer, Entry entry);
+  void letGo(std::unordered_map<const void*, Entry>::iterator at);
 
   mutable platform::SpinLock guard_;
   std::unordered_map<const void*, Entry> pointers_;
+  PointerFilter filter_;  // read without the guard, changed under it
   std::vector<std::shared_ptr<GameView>> forgotten_;
   std::atomic<bool> anyForgotten_{false};
   std::atomic<std::uint64_t> promised_{0};
