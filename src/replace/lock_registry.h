@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,4 +42,7 @@ class LockRegistry {
  private:
   mutable platform::SpinLock guard_;
   std::vector<LockRecord> records_;
+  // records_'s size, read without the guard: a surface with no lock open, the usual case,
+  // asks nothing more of the registry.
+  std::atomic<std::size_t> count_{0};
 };
