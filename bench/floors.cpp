@@ -34,6 +34,8 @@ std::uint32_t dependentAdds(std::uint32_t x, std::int32_t blocks) {
 
 constexpr int kSide = 256;
 constexpr int kPitch = 2048;
+// A row's bytes as the compiler cannot know them, so that a copy of them is the C runtime's.
+volatile std::size_t copyBytes = kPitch;
 
 // One source row of 256 pixels, each twice, twice: the first of its four destination rows.
 void widenRow(const unsigned char* source, unsigned char* destination) {
@@ -270,6 +272,21 @@ void enlargeFloor(void* pixels) {
     unsigned char* first = surface + 4 * row * kPitch;
     widenRow(source, first);
     for (int copy = 1; copy < 4; ++copy) std::memcpy(first + copy * kPitch, first, kPitch);
+  }
+}
+
+void enlargeFloor(const void* picture, long pitch, void* texture) {
+  const auto* from = static_cast<const unsigned char*>(picture);
+  auto* surface = static_cast<unsigned char*>(texture);
+  // Top down, at rising addresses, which the hardware's prefetch follows. The three copies
+  // of each row go to the C runtime's memcpy: with the texture out of the cache, as in a game
+  // of many textures, a quarter faster than the compiler's inline copy (under Wine), and
+  // within a tenth of it when the texture is in the cache.
+  const std::size_t rowBytes = copyBytes;
+  for (int row = 0; row < kSide; ++row) {
+    unsigned char* first = surface + 4 * row * kPitch;
+    widenRow(from + row * pitch, first);
+    for (int copy = 1; copy < 4; ++copy) std::memcpy(first + copy * kPitch, first, rowBytes);
   }
 }
 

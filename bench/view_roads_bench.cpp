@@ -157,29 +157,32 @@ struct Game {
   }
 };
 
-// The floor's own memory: the game's picture as it draws it, and a texture of 2 MiB, both
-// already touched.
-struct FloorMemory {
-  std::vector<unsigned char> texturePixels = std::vector<unsigned char>(kTextureBytes, 0);
-  std::vector<unsigned char> picturePixels = std::vector<unsigned char>(kPictureBytes, 0);
-  unsigned char* texture = texturePixels.data();
-  unsigned char* picture = picturePixels.data();
-};
-
-// A fresh texture's memory and its view's, as DirectDraw gives them to any implementation:
-// straight from the system, no page touched yet, made anew outside the floor's time.
-struct FreshFloorMemory : FloorMemory {
-  FreshFloorMemory() { renew(); }
-  ~FreshFloorMemory() { giveBack(); }
+// The floor's own memory: the game's picture as it draws it, and a texture of 2 MiB, in
+// surfaces of the double's own, as the module's are, and touched already. renew() makes them
+// anew, no page touched yet, as DirectDraw gives a fresh texture and its view to any
+// implementation.
+class FloorMemory {
+ public:
+  FloorMemory() {
+    renew();
+    std::memset(texture, 0, kTextureBytes);
+    std::memset(picture, 0, kPictureBytes);
+  }
   void renew() {
-    giveBack();
-    texture = static_cast<unsigned char*>(freshMemory(kTextureBytes));
-    picture = static_cast<unsigned char*>(freshMemory(kPictureBytes));
+    textureSurface_.reset();
+    pictureSurface_.reset();
+    textureSurface_.emplace(SurfaceShape{kTextureSide, kTextureSide, 16, 0});
+    pictureSurface_.emplace(SurfaceShape{kSourceSide, kSourceSide, 16, 0});
+    texture = textureSurface_->pixels();
+    picture = pictureSurface_->pixels();
   }
-  void giveBack() {
-    if (texture != texturePixels.data()) releaseFresh(texture, kTextureBytes);
-    if (picture != picturePixels.data()) releaseFresh(picture, kPictureBytes);
-  }
+
+  unsigned char* texture = nullptr;
+  unsigned char* picture = nullptr;
+
+ private:
+  std::optional<DoubleSurface> textureSurface_;
+  std::optional<DoubleSurface> pictureSurface_;
 };
 
 // The key's chain: the steps of the picture's words read from memory, then the steps of the
@@ -201,10 +204,7 @@ void makeFloor(Road road, FloorMemory& floor, const unsigned char* picture, LONG
                                          floor.texture, kTextureBytes));
       break;
     case Road::stretched:
-      for (int y = 0; y < kSourceSide; ++y) {
-        std::memcpy(floor.texture + y * kTexturePitch, picture + y * pitch, kPictureRow);
-      }
-      enlargeFloor(floor.texture);
+      enlargeFloor(picture, pitch, floor.texture);
       break;
     case Road::kept:
       benchmark::DoNotOptimize(readFloor("textures/missing.bmp", kTexturePixelOffset,
@@ -260,7 +260,7 @@ void FreshTextureKeySeen(benchmark::State& state, Road road) {
   game.upload(&game.pictures[0]);
   game.upload(&game.pictures[1]);
   game.remake();
-  FreshFloorMemory floor;
+  FloorMemory floor;
   int next = 0;
   int floorNext = 0;
   againstFloor(
@@ -279,7 +279,7 @@ void FreshTextureKeyNew(benchmark::State& state, Road road) {
   Game game(road, 1, 1, kNewKeys);
   std::vector<unsigned char> drawn = game.pictures[0];
   std::vector<unsigned char> floorDrawn = game.pictures[0];
-  FreshFloorMemory floor;
+  FloorMemory floor;
   std::uint32_t count = 0;
   std::uint32_t floorCount = 0;
   againstFloor(
@@ -312,9 +312,9 @@ void BlitUpload(benchmark::State& state) {
   int floorNext = 0;
   const auto blit = [](IDirectDrawSurface* to, IDirectDrawSurface* from) {
     if constexpr (Fast) {
-      platform::surfaceBltFast(to, 0, 0, from, nullptr, DDBLTFAST_WAIT);
+      platform::surfaceBltFast(to, 0, 0, from, nullptr, kBltFastWait);
     } else {
-      platform::surfaceBlt(to, nullptr, from, nullptr, DDBLT_WAIT, nullptr);
+      platform::surfaceBlt(to, nullptr, from, nullptr, kBltWait, nullptr);
     }
   };
   againstFloor(
@@ -327,9 +327,9 @@ void BlitUpload(benchmark::State& state) {
         const std::vector<unsigned char>& drawn = game.pictures[floorNext ^= 1];
         draw(drawn, floorStaging.pixels(), floorStaging.pitch());
         if constexpr (Fast) {
-          floorTarget.bltFast(0, 0, &floorStaging, nullptr, DDBLTFAST_WAIT);
+          floorTarget.bltFast(0, 0, &floorStaging, nullptr, kBltFastWait);
         } else {
-          floorTarget.blt(nullptr, &floorStaging, nullptr, DDBLT_WAIT, nullptr);
+          floorTarget.blt(nullptr, &floorStaging, nullptr, kBltWait, nullptr);
         }
         // The road's floor on what the blit put in place: the key, then the enlargement.
         benchmark::DoNotOptimize(keyFloor(floorTarget.pixels(), floorTarget.pitch()));

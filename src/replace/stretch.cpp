@@ -56,7 +56,20 @@ void enlargePicture(const void* picture, long pitch, int side, int bytesPerPixel
     const unsigned char* source = from + y * pitch;
     unsigned char* first = to + static_cast<long>(y) * kScale * texturePitch;
     if (bytesPerPixel == 2) {
-      for (int x = 0; x < side; ++x) {
+      // Two pixels to a read: each word gives the four words of their eight.
+      int x = 0;
+      for (; x + 1 < side; x += 2) {
+        std::uint32_t two;
+        std::memcpy(&two, source + 2 * x, 4);
+        const std::uint32_t left = (two & 0xFFFFu) | (two << 16);
+        const std::uint32_t right = (two >> 16) | (two & 0xFFFF0000u);
+        unsigned char* out = first + x * 8;
+        std::memcpy(out, &left, 4);
+        std::memcpy(out + 4, &left, 4);
+        std::memcpy(out + 8, &right, 4);
+        std::memcpy(out + 12, &right, 4);
+      }
+      if (x < side) {
         std::uint16_t p;
         std::memcpy(&p, source + 2 * x, 2);
         const std::uint32_t twice = p * 0x10001u;
