@@ -11,8 +11,7 @@ std::atomic<GameViews*> liveViews{nullptr};
 GameViews::GameViews() noexcept { liveViews.store(this); }
 GameViews::~GameViews() { liveViews.store(nullptr); }
 
-FoundView GameViews::find(const void* pointer) const noexcept {
-  if (!filter_.mayHold(pointer)) return {};
+FoundView GameViews::findHeld(const void* pointer) const noexcept {
   const platform::SpinGuard held(guard_);
   const auto found = pointers_.find(pointer);
   if (found == pointers_.end()) return {};
@@ -146,8 +145,7 @@ void GameViews::promiseOwnSize(const void* surface, std::uint32_t bytes) noexcep
   }
 }
 
-void GameViews::settleOwnSize(const void* surface) noexcept {
-  if (!anyOwnSizePromised_.load(std::memory_order_acquire)) return;
+void GameViews::settlePromised(const void* surface) noexcept {
   const platform::SpinGuard held(guard_);
   const auto found = ownSizePromises_.find(surface);
   if (found == ownSizePromises_.end()) return;

@@ -15,8 +15,7 @@ bool LockRegistry::add(const LockRecord& record) noexcept {
   }
 }
 
-bool LockRegistry::take(const IDirectDrawSurface* surface, LockRecord& record) noexcept {
-  if (count_.load(std::memory_order_acquire) == 0) return false;
+bool LockRegistry::takeHeld(const IDirectDrawSurface* surface, LockRecord& record) noexcept {
   const platform::SpinGuard held(guard_);
   const auto found = std::find_if(records_.begin(), records_.end(),
                                   [&](const LockRecord& r) { return r.surface == surface; });
@@ -27,8 +26,7 @@ bool LockRegistry::take(const IDirectDrawSurface* surface, LockRecord& record) n
   return true;
 }
 
-void LockRegistry::drop(const IDirectDrawSurface* surface) noexcept {
-  if (count_.load(std::memory_order_acquire) == 0) return;
+void LockRegistry::dropHeld(const IDirectDrawSurface* surface) noexcept {
   const platform::SpinGuard held(guard_);
   std::erase_if(records_, [&](const LockRecord& r) { return r.surface == surface; });
   count_.store(records_.size(), std::memory_order_release);
