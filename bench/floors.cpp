@@ -34,6 +34,8 @@ std::uint32_t dependentAdds(std::uint32_t x, std::int32_t blocks) {
 
 constexpr int kSide = 256;
 constexpr int kPitch = 2048;
+// A row's bytes as the compiler cannot know them, so that a copy of them is the C runtime's.
+volatile std::size_t copyBytes = kPitch;
 
 // One source row of 256 pixels, each twice, twice: the first of its four destination rows.
 void widenRow(const unsigned char* source, unsigned char* destination) {
@@ -62,7 +64,76 @@ void widenRow(const unsigned char* source, unsigned char* destination) {
 #endif
 }
 
+// Two sets of channels, every other one, each with room above its channels for a sum of
+// four; the rounding, 2 at the lowest bit of each channel of a set.
+constexpr std::uint32_t halvesOf(std::uint32_t set) {
+  std::uint32_t halves = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((set >> bit & 1) != 0 && (bit == 0 || (set >> (bit - 1) & 1) == 0)) halves |= 2u << bit;
+  }
+  return halves;
+}
+
+std::uint32_t load32(const unsigned char* at) {
+  std::uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+template <std::uint32_t Even, std::uint32_t Odd>
+void halve16(const unsigned char* above, long abovePitch, unsigned char* level, long levelPitch,
+             int side) {
+  constexpr std::uint32_t kEvenHalf = halvesOf(Even);
+  constexpr std::uint32_t kOddHalf = halvesOf(Odd);
+  for (int y = 0; y < side; ++y) {
+    const unsigned char* top = above + 2 * y * abovePitch;
+    const unsigned char* bottom = top + abovePitch;
+    unsigned char* out = level + y * levelPitch;
+    for (int x = 0; x < side; ++x) {
+      const std::uint32_t t = load32(top + 4 * x), b = load32(bottom + 4 * x);
+      const std::uint32_t th = t >> 16, bh = b >> 16;
+      const std::uint32_t even = (t & Even) + (th & Even) + (b & Even) + (bh & Even) + kEvenHalf;
+      const std::uint32_t odd = (t & Odd) + (th & Odd) + (b & Odd) + (bh & Odd) + kOddHalf;
+      const auto pixel = static_cast<std::uint16_t>(((even >> 2) & Even) | ((odd >> 2) & Odd));
+      std::memcpy(out + 2 * x, &pixel, 2);
+    }
+  }
+}
+
+void halve8888(const unsigned char* above, long abovePitch, unsigned char* level, long levelPitch,
+               int side) {
+  constexpr std::uint32_t kSet = 0x00FF00FF;
+  constexpr std::uint32_t kHalf = 0x00020002;
+  for (int y = 0; y < side; ++y) {
+    const unsigned char* top = above + 2 * y * abovePitch;
+    const unsigned char* bottom = top + abovePitch;
+    unsigned char* out = level + y * levelPitch;
+    for (int x = 0; x < side; ++x) {
+      const std::uint32_t a = load32(top + 8 * x), b = load32(top + 8 * x + 4);
+      const std::uint32_t c = load32(bottom + 8 * x), d = load32(bottom + 8 * x + 4);
+      const std::uint32_t even = (a & kSet) + (b & kSet) + (c & kSet) + (d & kSet) + kHalf;
+      const std::uint32_t odd =
+          (a >> 8 & kSet) + (b >> 8 & kSet) + (c >> 8 & kSet) + (d >> 8 & kSet) + kHalf;
+      const std::uint32_t pixel = ((even >> 2) & kSet) | (((odd >> 2) & kSet) << 8);
+      std::memcpy(out + 4 * x, &pixel, 4);
+    }
+  }
+}
+
 }  // namespace
+
+void halveFloor(FloorFormat format, const void* above, long abovePitch, void* level,
+                long levelPitch, int side) {
+  const auto* from = static_cast<const unsigned char*>(above);
+  auto* to = static_cast<unsigned char*>(level);
+  switch (format) {
+    case FloorFormat::rgb565:
+      return halve16<0xF81F, 0x07E0>(from, abovePitch, to, levelPitch, side);
+    case FloorFormat::argb1555:
+      return halve16<0x7C1F, 0x83E0>(from, abovePitch, to, levelPitch, side);
+    case FloorFormat::argb8888: return halve8888(from, abovePitch, to, levelPitch, side);
+  }
+}
 
 double secondsPerCycle() {
   using Clock = std::chrono::steady_clock;
@@ -201,6 +272,21 @@ void enlargeFloor(void* pixels) {
     unsigned char* first = surface + 4 * row * kPitch;
     widenRow(source, first);
     for (int copy = 1; copy < 4; ++copy) std::memcpy(first + copy * kPitch, first, kPitch);
+  }
+}
+
+void enlargeFloor(const void* picture, long pitch, void* texture) {
+  const auto* from = static_cast<const unsigned char*>(picture);
+  auto* surface = static_cast<unsigned char*>(texture);
+  // Top down, at rising addresses, which the hardware's prefetch follows. The three copies
+  // of each row go to the C runtime's memcpy: with the texture out of the cache, as in a game
+  // of many textures, a quarter faster than the compiler's inline copy (under Wine), and
+  // within a tenth of it when the texture is in the cache.
+  const std::size_t rowBytes = copyBytes;
+  for (int row = 0; row < kSide; ++row) {
+    unsigned char* first = surface + 4 * row * kPitch;
+    widenRow(from + row * pitch, first);
+    for (int copy = 1; copy < 4; ++copy) std::memcpy(first + copy * kPitch, first, rowBytes);
   }
 }
 

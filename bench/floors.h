@@ -30,6 +30,15 @@ std::size_t readFloor(const char* path, std::uint32_t at, void* destination, std
 // Repeats each pixel of the 256x256 corner 4x4 over 1024 rows of 2,048 bytes, in place:
 // the fastest plain enlargement, written apart from the module's.
 void enlargeFloor(void* pixels);
+// The same from a picture of its own, rows pitch bytes apart, into a texture of 1024 rows of
+// 2,048 bytes: the fastest plain enlargement where the picture is not in the texture.
+void enlargeFloor(const void* picture, long pitch, void* texture);
+
+// One 2x2 pass: the level of side x side pixels from the one above, each channel the
+// rounded average of its four, on whole words, the format's masks fixed at compile time.
+enum class FloorFormat { rgb565, argb1555, argb8888 };
+void halveFloor(FloorFormat format, const void* above, long abovePitch, void* level,
+                long levelPitch, int side);
 
 // Memory straight from the system, none of its pages touched yet: what a load must obtain
 // for what it keeps. Null when there is none; give it back with releaseFresh.

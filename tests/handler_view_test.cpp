@@ -7,6 +7,7 @@
 #include "case_name.h"
 #include "handler_game.h"
 #include "platform/gdi.h"
+#include "replace/handlers.h"
 #include "replace/texture_state.h"
 
 namespace {
@@ -283,6 +284,41 @@ TEST_F(HandlerGame, ALockTheSurfaceCannotDescribeIsRefusedAsDirectDrawRefusesIt)
   DDSURFACEDESC locked;
   EXPECT_EQ(lock(surface, locked), DDERR_INVALIDPARAMS);
   EXPECT_EQ(viewOf(surface)->lockCalls, 0);
+  EXPECT_FALSE(viewOf(surface)->isLocked());
+}
+
+
+// A wrapper's QueryInterface may hand out a pointer of its own, which the module never saw
+// made: the game's calls through it are the enlarged surface's all the same.
+IDirectDrawSurface* wrappersOwn = nullptr;
+HRESULT TEXLIFT_METHOD wrapperQuery(IDirectDrawSurface*, const void*, void** answer) {
+  *answer = wrappersOwn;
+  return DD_OK;
+}
+
+#if defined(_WIN32)
+const void* surface7Asked() { return &IID_IDirectDrawSurface7; }
+#else
+const int kSurface7Id = kSurface7;  // the host double's interface identifiers are versions
+const void* surface7Asked() { return &kSurface7Id; }
+#endif
+
+TEST_F(HandlerGame, APointerAWrapperHandsOutLaterLocksTheGamesView) {
+  startModule("");
+  IDirectDrawSurface* surface = createTexture(kFormat565);
+  ASSERT_NE(surface, nullptr);
+  DoubleSurface stranger({256, 256, 16, 0}, kSurface7);
+  wrappersOwn = stranger.surface();
+  void* answer = nullptr;
+  ASSERT_EQ(handleQueryInterface(wrapperQuery, surface, surface7Asked(), &answer), DD_OK);
+  ASSERT_EQ(answer, stranger.surface());
+  DDSURFACEDESC locked{};
+  locked.dwSize = sizeof locked;
+  ASSERT_EQ(lock(stranger.surface(), locked), DD_OK);
+  EXPECT_TRUE(viewOf(surface)->isLocked());
+  EXPECT_FALSE(stranger.isLocked());
+  EXPECT_EQ(locked.dwWidth, 256u);
+  EXPECT_EQ(unlock(stranger.surface()), DD_OK);
   EXPECT_FALSE(viewOf(surface)->isLocked());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "case_name.h"
 #include "replace/mip_levels.h"
@@ -79,5 +80,91 @@ TEST(Halving, OnlyFormatsOfRgbChannelsThatDoNotOverlapAreAveraged) {
                                            << masks.alpha;
   }
 }
+
+
+// Whole words of pixels at once where the channels leave room, one pixel at a time where
+// they do not: either way each channel of every pixel as the plain average has it.
+struct FormatCase {
+  const char* name;
+  PixelMasks masks;
+};
+TEXLIFT_PRINTS_AS_NAME(FormatCase)
+
+std::uint32_t channelAverage(std::uint32_t mask, const std::uint32_t (&four)[4]) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctz(mask);
+  std::uint32_t sum = 0;
+  for (const std::uint32_t p : four) sum += (p & mask) >> shift;
+  return ((sum + 2) / 4) << shift;
+}
+
+std::uint32_t pixelOf(const std::vector<unsigned char>& rows, LONG pitch, int bytes, int x, int y) {
+  std::uint32_t p = 0;
+  std::memcpy(&p, rows.data() + y * pitch + x * bytes, static_cast<std::size_t>(bytes));
+  return p;
+}
+
+class HalvingEveryPixel : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(HalvingEveryPixel, IsThePlainAverageOfEachChannel) {
+  const PixelMasks& m = GetParam().masks;
+  ASSERT_TRUE(canAverage(m));
+  const int bytes = static_cast<int>(m.bits / 8);
+  const std::uint32_t untouched =
+      ~(m.red | m.green | m.blue | m.alpha) & (bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+  std::uint32_t seed = 12345;
+  for (const int side : {1, 3, 16}) {
+    // Rows wider than their pixels, at odd offsets, filled with every bit pattern.
+    const LONG abovePitch = 2 * side * bytes + 6;
+    const LONG levelPitch = side * bytes + 2;
+    std::vector<unsigned char> above(static_cast<std::size_t>(2 * side * abovePitch + 1));
+    for (unsigned char& byte : above) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<unsigned char>(seed >> 24);
+    }
+    std::vector<unsigned char> level(static_cast<std::size_t>(side * levelPitch + 1), 0xA5);
+    halveLevel(above.data() + 1, abovePitch, level.data() + 1, levelPitch, side, m);
+    const std::vector<unsigned char> aboveRows(above.begin() + 1, above.end());
+    const std::vector<unsigned char> levelRows(level.begin() + 1, level.end());
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const std::uint32_t four[4] = {pixelOf(aboveRows, abovePitch, bytes, 2 * x, 2 * y),
+                                       pixelOf(aboveRows, abovePitch, bytes, 2 * x + 1, 2 * y),
+                                       pixelOf(aboveRows, abovePitch, bytes, 2 * x, 2 * y + 1),
+                                       pixelOf(aboveRows, abovePitch, bytes, 2 * x + 1, 2 * y + 1)};
+        const std::uint32_t expected = (four[0] & untouched) | channelAverage(m.red, four) |
+                                       channelAverage(m.green, four) |
+                                       channelAverage(m.blue, four) | channelAverage(m.alpha, four);
+        ASSERT_EQ(pixelOf(levelRows, levelPitch, bytes, x, y), expected)
+            << std::hex << "side " << side << " at " << x << "," << y;
+      }
+      // Nothing beyond the level's own pixels is written.
+      for (LONG at = side * bytes; at < levelPitch; ++at) {
+        ASSERT_EQ(levelRows[static_cast<std::size_t>(y * levelPitch + at)], 0xA5) << y;
+      }
+    }
+  }
+}
+
+const FormatCase kFormats[] = {
+    {"x_5_5_5", k555},
+    {"1_5_5_5", k1555},
+    {"5_6_5", k565},
+    {"5_6_5_blue_on_top", {16, 0x001F, 0x07E0, 0xF800, 0}},
+    {"4_4_4_4", k4444},
+    {"4_4_4_4_alpha_lowest", {16, 0xF000, 0x0F00, 0x00F0, 0x000F}},
+    {"8_3_3_2", {16, 0x00E0, 0x001C, 0x0003, 0xFF00}},
+    {"x_4_4_4_with_a_gap", {16, 0x0F00, 0x00F0, 0x000F, 0}},
+    // A one-bit channel between two others leaves no room: one pixel at a time.
+    {"5_1_10_one_bit_between", {16, 0xF800, 0x0400, 0x03FF, 0}},
+    {"1_15_alpha_between", {16, 0x7C00, 0x0200, 0x01FF, 0x8000}},
+    {"8_8_8_8", {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+    {"x_8_8_8", {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0}},
+    {"2_10_10_10", {32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+    {"10_10_10_2_alpha_lowest", {32, 0xFFC00000, 0x003FF000, 0x00000FFC, 0x00000003}},
+    {"8_8_8_top_channel_to_bit_31", {32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0}},
+    {"32_bits_one_bit_between", {32, 0xFFFF0000, 0x00008000, 0x00007FFF, 0}},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, HalvingEveryPixel, ::testing::ValuesIn(kFormats), CaseName());
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "replace/game_views.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 // DirectDraw may destroy a surface after the module's state is gone, as the process ends.
@@ -10,11 +11,20 @@ std::atomic<GameViews*> liveViews{nullptr};
 GameViews::GameViews() noexcept { liveViews.store(this); }
 GameViews::~GameViews() { liveViews.store(nullptr); }
 
-FoundView GameViews::find(const void* pointer) const noexcept {
+FoundView GameViews::findHeld(const void* pointer) const noexcept {
   const platform::SpinGuard held(guard_);
   const auto found = pointers_.find(pointer);
   if (found == pointers_.end()) return {};
   return {found->second.view, found->second.version};
+}
+
+void GameViews::hold(const void* pointer, Entry entry) {
+  if (pointers_.insert_or_assign(pointer, std::move(entry)).second) filter_.added(pointer);
+}
+
+void GameViews::letGo(std::unordered_map<const void*, Entry>::iterator at) {
+  filter_.removed(at->first);
+  pointers_.erase(at);
 }
 
 bool GameViews::add(const std::shared_ptr<GameView>& view) noexcept {
@@ -25,15 +35,15 @@ bool GameViews::add(const std::shared_ptr<GameView>& view) noexcept {
       // The version a surface was made as comes first, so that a pointer of it finds the
       // view made the same way.
       if (one->real[kMadeVersion] != nullptr) {
-        pointers_.insert_or_assign(one->real[kMadeVersion], Entry{one, kMadeVersion});
+        hold(one->real[kMadeVersion], Entry{one, kMadeVersion});
       }
       for (int v = 0; v < kSurfaceVersions; ++v) {
         if (one->real[v] == nullptr || one->view[v] == nullptr) continue;
         if (one->real[v] == one->real[kMadeVersion]) continue;
-        pointers_.insert_or_assign(one->real[v], Entry{one, v});
+        hold(one->real[v], Entry{one, v});
       }
       for (void* texture : one->textures) {
-        if (texture != nullptr) pointers_.insert_or_assign(texture, Entry{one, kMadeVersion});
+        if (texture != nullptr) hold(texture, Entry{one, kMadeVersion});
       }
     };
     addOne(view);
@@ -51,7 +61,7 @@ void GameViews::addPointer(const std::shared_ptr<GameView>& view, const void* po
   if (version < 0 || version >= kSurfaceVersions || view->view[version] == nullptr) return;
   const platform::SpinGuard held(guard_);
   try {
-    pointers_.try_emplace(pointer, Entry{view, version});
+    if (pointers_.try_emplace(pointer, Entry{view, version}).second) filter_.added(pointer);
   } catch (const std::bad_alloc&) {
     // That pointer goes on as a surface the module does not know.
   }
@@ -62,11 +72,11 @@ void GameViews::forgetPointers(const GameView* view) {
   const auto forgetOne = [&](const GameView* one) {
     for (const void* pointer : one->real) {
       const auto found = pointers_.find(pointer);
-      if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
+      if (found != pointers_.end() && found->second.view.get() == one) letGo(found);
     }
     for (const void* pointer : one->textures) {
       const auto found = pointers_.find(pointer);
-      if (found != pointers_.end() && found->second.view.get() == one) pointers_.erase(found);
+      if (found != pointers_.end() && found->second.view.get() == one) letGo(found);
     }
   };
   forgetOne(view);
@@ -135,8 +145,7 @@ void GameViews::promiseOwnSize(const void* surface, std::uint32_t bytes) noexcep
   }
 }
 
-void GameViews::settleOwnSize(const void* surface) noexcept {
-  if (!anyOwnSizePromised_.load(std::memory_order_acquire)) return;
+void GameViews::settlePromised(const void* surface) noexcept {
   const platform::SpinGuard held(guard_);
   const auto found = ownSizePromises_.find(surface);
   if (found == ownSizePromises_.end()) return;

@@ -17,6 +17,7 @@
 #include "platform/directdraw.h"
 #include "platform/threads.h"
 #include "replace/mip_levels.h"
+#include "replace/pointer_filter.h"
 
 // Surface 1, 2, 3, 4 and 7, then the version the surface was made as (which may be any).
 constexpr int kSurfaceVersions = 5;
@@ -74,7 +75,11 @@ class GameViews {
   GameViews(const GameViews&) = delete;
   GameViews& operator=(const GameViews&) = delete;
 
-  FoundView find(const void* pointer) const noexcept;
+  // Inline as far as the filter, which answers for any surface the module does not know.
+  FoundView find(const void* pointer) const noexcept {
+    if (!filter_.mayHold(pointer)) return {};
+    return findHeld(pointer);
+  }
   // Knows the view, and its smaller levels, by every pointer of their surfaces. False, with
   // nothing known, when memory runs out.
   bool add(const std::shared_ptr<GameView>& view) noexcept;
@@ -95,7 +100,9 @@ class GameViews {
   void settle(GameView& view) noexcept { promised_ -= view.promisedBytes.exchange(0); }
   // Surfaces left at the game's size take their memory at their first lock too.
   void promiseOwnSize(const void* surface, std::uint32_t bytes) noexcept;
-  void settleOwnSize(const void* surface) noexcept;
+  void settleOwnSize(const void* surface) noexcept {
+    if (anyOwnSizePromised_.load(std::memory_order_acquire)) settlePromised(surface);
+  }
 
  private:
   struct Entry {
@@ -103,9 +110,15 @@ class GameViews {
     int version;
   };
   void forgetPointers(const GameView* view);
+  FoundView findHeld(const void* pointer) const noexcept;
+  void settlePromised(const void* surface) noexcept;
+  // Every change of pointers_ goes through these two, which keep filter_ counting.
+  void hold(const void* pointer, Entry entry);
+  void letGo(std::unordered_map<const void*, Entry>::iterator at);
 
   mutable platform::SpinLock guard_;
   std::unordered_map<const void*, Entry> pointers_;
+  PointerFilter filter_;  // read without the guard, changed under it
   std::vector<std::shared_ptr<GameView>> forgotten_;
   std::atomic<bool> anyForgotten_{false};
   std::atomic<std::uint64_t> promised_{0};

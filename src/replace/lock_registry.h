@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,9 +29,13 @@ class LockRegistry {
   // runs out.
   bool add(const LockRecord& record) noexcept;
   // Takes the surface's oldest record out of the registry; false when it has none.
-  bool take(const IDirectDrawSurface* surface, LockRecord& record) noexcept;
+  bool take(const IDirectDrawSurface* surface, LockRecord& record) noexcept {
+    return count_.load(std::memory_order_acquire) != 0 && takeHeld(surface, record);
+  }
   // Drops every record of the surface: its pointer now stands for another surface, or none.
-  void drop(const IDirectDrawSurface* surface) noexcept;
+  void drop(const IDirectDrawSurface* surface) noexcept {
+    if (count_.load(std::memory_order_acquire) != 0) dropHeld(surface);
+  }
   std::size_t size() const noexcept;
 
   // For tests only, defined in tests/support/lock_registry_seams.cpp, not in the module: the
@@ -39,6 +44,12 @@ class LockRegistry {
   void clear() noexcept;
 
  private:
+  bool takeHeld(const IDirectDrawSurface* surface, LockRecord& record) noexcept;
+  void dropHeld(const IDirectDrawSurface* surface) noexcept;
+
   mutable platform::SpinLock guard_;
   std::vector<LockRecord> records_;
+  // records_'s size, read without the guard: a surface with no lock open, the usual case,
+  // asks nothing more of the registry.
+  std::atomic<std::size_t> count_{0};
 };

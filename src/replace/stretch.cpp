@@ -46,6 +46,27 @@ void enlargeCorner(void* pixels, long pitch, int bytesPerPixel) noexcept {
   }
 }
 
+namespace {
+
+// Two 16-bit pixels to a read, `pixels` of them (an even count): each word gives the four
+// words of their eight. Out of line: inlined into the row loop, the same instructions ran a
+// fifth slower with the texture out of the cache (eight textures a frame, under Wine).
+[[gnu::noinline]] void widenPairs(const unsigned char* source, int pixels, unsigned char* to) {
+  for (int x = 0; x < 2 * pixels; x += 4) {
+    std::uint32_t two;
+    std::memcpy(&two, source + x, 4);
+    const std::uint32_t left = (two & 0xFFFFu) | (two << 16);
+    const std::uint32_t right = (two >> 16) | (two & 0xFFFF0000u);
+    unsigned char* out = to + 4 * x;
+    std::memcpy(out, &left, 4);
+    std::memcpy(out + 4, &left, 4);
+    std::memcpy(out + 8, &right, 4);
+    std::memcpy(out + 12, &right, 4);
+  }
+}
+
+}  // namespace
+
 void enlargePicture(const void* picture, long pitch, int side, int bytesPerPixel, void* texture,
                     long texturePitch) noexcept {
   constexpr int kScale = kTextureSide / kSourceSide;
@@ -56,7 +77,9 @@ void enlargePicture(const void* picture, long pitch, int side, int bytesPerPixel
     const unsigned char* source = from + y * pitch;
     unsigned char* first = to + static_cast<long>(y) * kScale * texturePitch;
     if (bytesPerPixel == 2) {
-      for (int x = 0; x < side; ++x) {
+      const int x = side & ~1;
+      widenPairs(source, x, first);
+      if (x < side) {
         std::uint16_t p;
         std::memcpy(&p, source + 2 * x, 2);
         const std::uint32_t twice = p * 0x10001u;

@@ -15,4 +15,5 @@ std::vector<LockRecord> LockRegistry::records() const noexcept {
 void LockRegistry::clear() noexcept {
   const platform::SpinGuard held(guard_);
   records_.clear();
+  count_.store(0, std::memory_order_release);
 }

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winternl.h>
 
 #include "platform/threads.h"
 
@@ -29,12 +30,35 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   return true;
 }
 
+namespace {
+
+// A slot among the first 64 lies in the thread's own environment block, where TlsGetValue
+// and TlsSetValue read and write it: there directly, every intercepted call spares three
+// calls into the system (a third of what the module adds to a lock and unlock it leaves).
+void** ownSlot() {
+  if (flagSlot >= TLS_MINIMUM_AVAILABLE) return nullptr;
+  // GCC takes MinGW's read of fs:0x18 for a read of an empty array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+  TEB* const environment = NtCurrentTeb();
+#pragma GCC diagnostic pop
+  return &environment->TlsSlots[flagSlot];
+}
+
+}  // namespace
+
 bool threadFlag() noexcept {
+  if (void** slot = ownSlot()) return *slot != nullptr;
   return flagSlot != TLS_OUT_OF_INDEXES && TlsGetValue(flagSlot) != nullptr;
 }
 
 void setThreadFlag(bool value) noexcept {
-  if (flagSlot != TLS_OUT_OF_INDEXES) TlsSetValue(flagSlot, value ? reinterpret_cast<void*>(1) : nullptr);
+  void* const flag = value ? reinterpret_cast<void*>(1) : nullptr;
+  if (void** slot = ownSlot()) {
+    *slot = flag;
+  } else if (flagSlot != TLS_OUT_OF_INDEXES) {
+    TlsSetValue(flagSlot, flag);
+  }
 }
 
 }  // namespace platform
