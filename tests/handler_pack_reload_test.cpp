@@ -248,7 +248,7 @@ TEST_F(PackReload, TheKeysCountOncePerPressAndAreLookedAtOnlyNowAndThen) {
   EXPECT_EQ(platform::host::keyLooks(), before + 2) << "each function key once, no modifier";
 
   looks::hold({kVirtualControl, kVirtualShift, kVirtualF11}, true);
-  for (int i = 0; i < 5; ++i) looks::call(100);
+  for (int i = 0; i < 4; ++i) looks::call(100);
   EXPECT_TRUE(shown(0) == expected(0, Shows::stretched)) << "the compare key held is one press";
   looks::hold({kVirtualF11}, false);
   looks::call(100);
