@@ -245,7 +245,7 @@ TEST_F(PackReload, TheKeysCountOncePerPressAndAreLookedAtOnlyNowAndThen) {
   for (int i = 0; i < 100; ++i) looks::call(0);
   EXPECT_EQ(platform::host::keyLooks(), before) << "calls in the same moment look at nothing";
   looks::call(1000);
-  EXPECT_EQ(platform::host::keyLooks(), before + 2) << "each function key once, no modifier";
+  EXPECT_EQ(platform::host::keyLooks(), before + 1) << "Ctrl alone, while it is not held";
 
   looks::hold({kVirtualControl, kVirtualShift, kVirtualF11}, true);
   for (int i = 0; i < 4; ++i) looks::call(100);

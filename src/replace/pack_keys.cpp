@@ -4,14 +4,8 @@
 
 namespace {
 
-bool chordDown(int functionKey) noexcept {
-  return platform::keyDown(functionKey) && platform::keyDown(kVirtualControl) &&
-         platform::keyDown(kVirtualShift);
-}
-
 // True on the look that first sees the chord down.
-bool pressed(int functionKey, bool& wasDown) noexcept {
-  const bool down = chordDown(functionKey);
+bool pressed(bool down, bool& wasDown) noexcept {
   const bool edge = down && !wasDown;
   wasDown = down;
   return edge;
@@ -20,8 +14,12 @@ bool pressed(int functionKey, bool& wasDown) noexcept {
 }  // namespace
 
 PackKey PackKeys::look() noexcept {
-  const bool compare = pressed(kVirtualF11, compareDown_);
-  const bool reload = pressed(kVirtualF12, reloadDown_);
+  // Under Wine each look at a key is a call to its server: Ctrl is asked first, and the
+  // others only while it is held.
+  const bool control = platform::keyDown(kVirtualControl);
+  const bool shift = control && platform::keyDown(kVirtualShift);
+  const bool compare = pressed(shift && platform::keyDown(kVirtualF11), compareDown_);
+  const bool reload = pressed(shift && platform::keyDown(kVirtualF12), reloadDown_);
   if (compare) return PackKey::compare;
   return reload ? PackKey::reload : PackKey::none;
 }

@@ -17,8 +17,8 @@ enum class PackKey { none, compare, reload };
 
 class PackKeys {
  public:
-  // The chord pressed down since the last look, if any. A function key not held costs one
-  // look at the keyboard each; the modifiers are asked only when one is.
+  // The chord pressed down since the last look, if any. While Ctrl is not held, one look at
+  // the keyboard.
   PackKey look() noexcept;
 
  private:

@@ -21,7 +21,7 @@ namespace {
 constexpr char kCataloguePath[] = "textures\\config.cfg";
 // The keys are looked at often enough that a press is never missed; the folder a few times
 // a second, as the author waits for a change to show.
-constexpr std::uint32_t kKeysEvery = 40;
+constexpr std::uint32_t kKeysEvery = 50;
 constexpr std::uint32_t kFolderEvery = 200;
 // Textures named one by one in the log at each read; the rest are counted.
 constexpr int kMostNamed = 20;
