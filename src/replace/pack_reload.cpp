@@ -12,6 +12,7 @@
 #include "platform/pack_watch.h"
 #include "replace/fingerprint.h"
 #include "replace/make_texture.h"
+#include "replace/module_build.h"
 #include "replace/texture_file.h"
 #include "replace/texture_from_view.h"
 #include "replace/texture_state.h"
@@ -114,7 +115,8 @@ void lookAtThePack() noexcept {
     case PackKey::reload: readThePackAgain(true); break;
     case PackKey::none: break;
   }
-  if (now - lastFolderLook >= kFolderEvery) {
+  // The dump build writes into textures\dump itself: only its key reads the pack again.
+  if (!kModuleBuild.catalogueOptional && now - lastFolderLook >= kFolderEvery) {
     lastFolderLook = now;
     const bool changed = state.packWatch.changed();
     if (changed || readPending) readThePackAgain(false, changed);
@@ -128,6 +130,8 @@ void readThePackAgain(bool byHand, bool folderChanged) noexcept {
   std::unique_ptr<TextureCatalogue> fresh(new (std::nothrow) TextureCatalogue);
   const bool read = fresh != nullptr && fresh->load(kCataloguePath);
   readPending = !read;
+  // The game's thread waits for it here either way; the lookups after the swap need not.
+  if (read) fresh->buildIndex();
   if (!read) {
     logUnread();
     // Tried again with nothing new written: the textures stay as they are.
