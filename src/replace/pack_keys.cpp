@@ -1,5 +1,6 @@
 #include "replace/pack_keys.h"
 
+#include "log/texlift_log.h"
 #include "platform/pack_watch.h"
 
 namespace {
@@ -22,4 +23,10 @@ PackKey PackKeys::look() noexcept {
   const bool reload = pressed(shift && platform::keyDown(kVirtualF12), reloadDown_);
   if (compare) return PackKey::compare;
   return reload ? PackKey::reload : PackKey::none;
+}
+
+void logPackKeys() noexcept {
+  logEvent("keys: %s shows the game's own textures and back, %s reads the pack again "
+           "(texlift also reads it again when a file in textures\\ is written)",
+           kCompareKeyName, kReloadKeyName);
 }

@@ -15,6 +15,9 @@ constexpr char kReloadKeyName[] = "Ctrl+Shift+F12";
 
 enum class PackKey { none, compare, reload };
 
+// Names the keys in texlift.log, among its first lines.
+void logPackKeys() noexcept;
+
 class PackKeys {
  public:
   // The chord pressed down since the last look, if any. While Ctrl is not held, one look at

@@ -144,6 +144,7 @@ void readThePackAgain(bool byHand, bool folderChanged) noexcept {
   try {
     again.reserve(held.views.size());
   } catch (const std::bad_alloc&) {
+    readPending = true;  // tried again at the next look
     return;
   }
   int named = 0;
@@ -160,13 +161,13 @@ void readThePackAgain(bool byHand, bool folderChanged) noexcept {
     const char* oldName = old.fileFor(text);
     const char* newName = next.fileFor(text);
     char path[kPathSize] = {};
-    const bool named_ = newName != nullptr && replacementPath(newName, path);
-    const bool fileChanged = named_ && state.packWatch.fileChanged(path, reading);
+    const bool hasPath = newName != nullptr && replacementPath(newName, path);
+    const bool fileChanged = hasPath && state.packWatch.fileChanged(path, reading);
     if (!textureToRemake(oldName != nullptr ? oldName : "", newName != nullptr ? newName : "",
                          byHand, fileChanged)) {
       continue;
     }
-    if (named_ && !wholeFile(path, text)) continue;
+    if (hasPath && !wholeFile(path, text)) continue;
     again.push_back(view.get());
     if (named++ < kMostNamed) {
       logEvent("read %u: texture %s made again from %s", reading, text,

@@ -77,9 +77,6 @@ TextureState::TextureState() {
     fatalStop(kNoCatalogueMessage);
   }
   logEvent("catalogue %s read, entries: %zu", kCataloguePath, catalogue.size());
-  logEvent("keys: %s shows the game's own textures and back, %s reads the pack again "
-           "(texlift also reads it again when a file in textures\\ is written)",
-           kCompareKeyName, kReloadKeyName);
   // The game's start waits for neither: a large index is built on a thread of its own, and
   // a small one, or one whose thread did not start, by the first lookup.
   if (catalogue.size() >= kEntriesWorthAThread) {
