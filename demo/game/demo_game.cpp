@@ -3,9 +3,11 @@
 // DirectDraw surfaces; and writes pictures of each texture as it drew it and as the player
 // sees it (as Direct3D loads it to draw), with a contact sheet of them all.
 //
-//   texlift-demo [--out DIR] [--load-texlift]
+//   texlift-demo [--out DIR] [--load-texlift] [--until FILE]
 //                                play, and write the pictures to DIR (default: pictures);
-//                                --load-texlift: the game loads texlift.dll itself
+//                                --load-texlift: the game loads texlift.dll itself;
+//                                --until: play frames until FILE is there, then say what
+//                                each texture shows (DIR\live.txt too)
 //   texlift-demo --export DIR    write the textures as BMP files, for making the pack
 #include <windows.h>
 #include <ddraw.h>
@@ -53,7 +55,9 @@ std::string outcomeOf(const Result& result) {
   return kept ? "kept" : stretched ? "stretched" : "replaced";
 }
 
-bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
+// The texture made and drawn, as the game uploads it; kept in surfaces.
+bool upload(LPDIRECTDRAW directDraw, int index, Result& result,
+            std::vector<LPDIRECTDRAWSURFACE>& surfaces) {
   DDSURFACEDESC request{};
   request.dwSize = sizeof request;
   request.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -78,18 +82,66 @@ bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
   auto* pixels = static_cast<unsigned char*>(locked.lpSurface);
   for (int y = 0; y < 256; ++y) std::memcpy(pixels + y * locked.lPitch, &result.drawn[y * 256], 512);
   surface->Unlock(nullptr);
+  surfaces.push_back(surface);
+  return true;
+}
+
+// What the player sees of it now.
+bool look(LPDIRECTDRAW directDraw, LPDIRECTDRAWSURFACE surface, Result& result) {
   // What the player sees: the texture as Direct3D loads it, which is what it draws.
   const testing_support::Level shown = testing_support::playersTexture(directDraw, surface)[0];
   result.side = static_cast<int>(shown.width);
   result.shown.resize(static_cast<std::size_t>(result.side) * result.side);
-  if (shown.bytes.size() != result.shown.size() * 2) {
-    surface->Release();
-    return false;
-  }
+  if (shown.bytes.size() != result.shown.size() * 2) return false;
   std::memcpy(result.shown.data(), shown.bytes.data(), shown.bytes.size());
-  surface->Release();
   result.outcome = outcomeOf(result);
   return true;
+}
+
+bool play(LPDIRECTDRAW directDraw, int index, Result& result) {
+  std::vector<LPDIRECTDRAWSURFACE> surfaces;
+  if (!upload(directDraw, index, result, surfaces)) return false;
+  const bool seen = look(directDraw, surfaces[0], result);
+  surfaces[0]->Release();
+  return seen;
+}
+
+// Plays frames until the file at `until` is there, its three textures up and looked at in
+// each frame, as a pack's author paints: out\playing.txt says the textures are up, and
+// out\live.txt what each one showed at the end, and whether it changed while the game ran.
+int playUntil(LPDIRECTDRAW directDraw, const std::string& until, const std::string& out) {
+  std::vector<LPDIRECTDRAWSURFACE> surfaces;
+  std::vector<Result> first(3), now(3);
+  for (int i = 0; i < 3; ++i) {
+    if (!upload(directDraw, i, first[i], surfaces) || !look(directDraw, surfaces[i], first[i])) {
+      return 3;
+    }
+  }
+  std::FILE* playing = std::fopen((out + "\\playing.txt").c_str(), "w");
+  if (playing != nullptr) std::fclose(playing);
+  for (int waited = 0; GetFileAttributesA(until.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                       waited < 300000;
+       waited += 50) {
+    Sleep(50);
+    for (int i = 0; i < 3; ++i) {
+      now[i].drawn = first[i].drawn;
+      look(directDraw, surfaces[i], now[i]);
+    }
+  }
+  std::FILE* said = std::fopen((out + "\\live.txt").c_str(), "w");
+  for (int i = 0; i < 3; ++i) {
+    look(directDraw, surfaces[i], now[i]);
+    const bool changed = now[i].shown != first[i].shown;
+    std::printf("%s: %s%s\n", kTextures[i].title, now[i].outcome.c_str(),
+                changed ? ", shown anew while the game ran" : "");
+    if (said != nullptr) {
+      std::fprintf(said, "%s: %s%s\n", kTextures[i].title, now[i].outcome.c_str(),
+                   changed ? ", shown anew while the game ran" : "");
+    }
+    surfaces[i]->Release();
+  }
+  if (said != nullptr) std::fclose(said);
+  return 0;
 }
 
 const char* explanation(const std::string& outcome) {
@@ -189,15 +241,19 @@ const char* texliftInGame() {
 int main(int argc, char** argv) {
   std::string out = "pictures";
   bool loadTexlift = false;
+  std::string until;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--export" && i + 1 < argc) return exportTextures(argv[i + 1]);
     if (argument == "--out" && i + 1 < argc) {
       out = argv[++i];
+    } else if (argument == "--until" && i + 1 < argc) {
+      until = argv[++i];
     } else if (argument == "--load-texlift") {
       loadTexlift = true;
     } else {
-      std::fputs("usage: texlift-demo [--out DIR] [--load-texlift] | --export DIR\n", stderr);
+      std::fputs("usage: texlift-demo [--out DIR] [--load-texlift] [--until FILE] | --export DIR\n",
+                 stderr);
       return 2;
     }
   }
@@ -245,6 +301,11 @@ int main(int argc, char** argv) {
   }
   directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
   CreateDirectoryA(out.c_str(), nullptr);
+  if (!until.empty()) {
+    const int status = playUntil(directDraw, until, out);
+    directDraw->Release();
+    return status;
+  }
   std::vector<Result> results(3);
   for (int i = 0; i < 3; ++i) {
     if (!play(directDraw, i, results[i])) {

@@ -12,6 +12,7 @@
 #include "platform/outermost.h"
 #include "platform/threads.h"
 #include "replace/handlers.h"
+#include "replace/pack_reload.h"
 
 namespace directdraw {
 namespace {
@@ -34,6 +35,7 @@ struct Routines<Result(TEXLIFT_METHOD*)(Arguments...), Handle> {
     const Function original = __atomic_load_n(&originals[N], __ATOMIC_ACQUIRE);
     const platform::Outermost outermost;
     if (!outermost) return original(arguments...);
+    lookAtThePack();
     return Handle(original, arguments...);
   }
 

@@ -3,6 +3,7 @@
 #include "directdraw/fixed_entries.h"
 
 #include "platform/outermost.h"
+#include "replace/pack_reload.h"
 
 CreateSurfaceMethod createSurfaceTrampoline = nullptr;
 LockMethod lockTrampoline = nullptr;
@@ -14,6 +15,7 @@ HRESULT TEXLIFT_METHOD onCreateSurface(IDirectDraw* directDraw, DDSURFACEDESC* d
                                        IDirectDrawSurface** surface, IUnknown* outer) noexcept {
   const platform::Outermost outermost;
   if (!outermost) return createSurfaceTrampoline(directDraw, description, surface, outer);
+  lookAtThePack();
   const HRESULT result =
       handleCreateSurface(createSurfaceTrampoline, directDraw, description, surface, outer);
   if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr &&
@@ -27,11 +29,13 @@ HRESULT TEXLIFT_METHOD onLock(IDirectDrawSurface* surface, RECT* rectangle,
                               DDSURFACEDESC* description, DWORD flags, HANDLE event) noexcept {
   const platform::Outermost outermost;
   if (!outermost) return lockTrampoline(surface, rectangle, description, flags, event);
+  lookAtThePack();
   return handleLock(lockTrampoline, surface, rectangle, description, flags, event);
 }
 
 HRESULT TEXLIFT_METHOD onUnlock(IDirectDrawSurface* surface, void* rectangle) noexcept {
   const platform::Outermost outermost;
   if (!outermost) return unlockTrampoline(surface, rectangle);
+  lookAtThePack();
   return handleUnlock(unlockTrampoline, surface, rectangle);
 }

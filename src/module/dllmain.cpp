@@ -5,12 +5,14 @@
 #include "module/interception_table.h"
 #include "module/road_in.h"
 #include "platform/loader.h"
+#include "replace/pack_keys.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     platform::disableThreadNotifications(instance);
     if (!platform::firstTexliftInProcess()) return TRUE;  // another texlift does the work
     logRoadIn();
+    logPackKeys();
     // The module never loads ddraw.dll itself. A drop-in ddraw.dll hands over the real one
     // through texliftInstallOn instead.
     if (installInterceptionsOnce(platform::loadedModule("ddraw.dll"))) watchDirectDrawReloads();

@@ -1,5 +1,6 @@
 #include "replace/game_views.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -121,6 +122,24 @@ void GameViews::releaseForgotten() noexcept {
     anyForgotten_.store(!forgotten_.empty(), std::memory_order_release);
   }
   for (const auto& view : ready) giveBackViews(*view);
+}
+
+std::vector<std::shared_ptr<GameView>> GameViews::holdTextures() noexcept {
+  std::vector<std::shared_ptr<GameView>> held;
+  const platform::SpinGuard guard(guard_);
+  try {
+    for (const auto& [pointer, entry] : pointers_) {
+      if (entry.view->top != nullptr || entry.view->forgotten) continue;
+      held.push_back(entry.view);
+    }
+    // Each surface is known by several pointers.
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+  } catch (const std::bad_alloc&) {
+    held.clear();
+  }
+  for (const auto& view : held) ++view->working;
+  return held;
 }
 
 void giveBackViews(const GameView& view) noexcept {

@@ -93,6 +93,9 @@ class GameViews {
   // Gives the views of destroyed surfaces back to DirectDraw; called from the module's own
   // handlers, outside DirectDraw's destruction of a surface.
   void releaseForgotten() noexcept;
+  // Every surface known now but a chain's smaller levels, each held as worked on (working)
+  // so that its Release waits until the caller lets it go; empty when memory runs out.
+  std::vector<std::shared_ptr<GameView>> holdTextures() noexcept;
   // The surfaces known now, chains' levels included.
   std::size_t size() const noexcept;
   // The address space promised to surfaces not locked yet; a surface locked takes its own.

@@ -33,8 +33,14 @@ TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, voi
   char key[kKeyTextSize];
   writeKeyText(pictureKey, key);
   TextureState& state = textureState();
-  const char* fileName = state.catalogue.fileFor(key);
-  if (fileName == nullptr) {
+  if (state.showingGameOwn.load(std::memory_order_relaxed)) {
+    // What the game would show without the pack: no outcome of the pack's to tell.
+    enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
+                   texturePitch);
+    return TextureOutcome::stretched;
+  }
+  char fileName[LiveCatalogue::kNameSize];
+  if (!state.lookups.fileFor(key, fileName)) {
     noteUncatalogued(key, picture, masks);
     state.outcomes.note(pictureKey, TextureOutcome::stretched);
     enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,

@@ -108,8 +108,8 @@ void makeOwnTexture(const LockRecord& record) {
   char text[kKeyTextSize];
   writeKeyText(key, text);
   TextureState& state = textureState();
-  const char* fileName = state.catalogue.fileFor(text);
-  if (fileName == nullptr) {
+  char fileName[LiveCatalogue::kNameSize];
+  if (!state.lookups.fileFor(text, fileName)) {
     // A picture the game drew at this size is left as drawn.
     if (!fresh) return;
     noteUncatalogued(text,

@@ -1,11 +1,15 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include "catalogue/live_catalogue.h"
 #include "catalogue/texture_catalogue.h"
 #include "platform/threads.h"
 #include "replace/address_reserve.h"
 #include "replace/game_views.h"
 #include "replace/lock_registry.h"
+#include "replace/pack_keys.h"
+#include "replace/pack_watch.h"
 #include "replace/texture_outcomes.h"
 
 // Everything of the module that outlives one call. Its members go in reverse order: the
@@ -30,6 +34,12 @@ class TextureState {
   TextureCatalogue catalogue;
   // Builds a large catalogue's index while the game starts; gone before the catalogue.
   platform::BackgroundThread catalogueIndexer;
+  // What the game's lookups see: the catalogue above, until the pack is read again.
+  LiveCatalogue lookups{catalogue};
+  PackWatch packWatch;
+  PackKeys packKeys;
+  // Every texture made as the game's own picture stretched, whatever the catalogue says.
+  std::atomic<bool> showingGameOwn{false};
   // The game's own picture of each surface the module made larger.
   GameViews views;
   AddressReserve addressReserve;

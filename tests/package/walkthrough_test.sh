@@ -54,6 +54,14 @@ script=$work/walkthrough.sh
         printf '%s\n' "echo $(printf %q "$step") >$work/step-$i.txt"
         printf '%s\n' "$wine cmd /c $(printf %q "$step") </dev/null >>$work/step-$i.txt 2>&1 ||" \
           "  { echo \"FAIL: step $i failed: \$(cat $work/step-$i.txt)\" >&2; exit 1; }"
+        # The author looks at the game: painting starts once its textures are up, and the
+        # game has said what it showed once told to stop.
+        if [[ $step =~ ^start\ .*--until\ ([^ ]+)\ --out\ ([^ ]+) ]]; then
+          live=${BASH_REMATCH[2]}
+          printf '%s\n' "for i in \$(seq 600); do [ -f $live/playing.txt ] && break; sleep 0.1; done"
+        elif [[ -n ${live:-} && $step =~ ^echo\ done\>\ ([^ ]+) ]]; then
+          printf '%s\n' "for i in \$(seq 600); do [ -f $live/live.txt ] && break; sleep 0.1; done"
+        fi
       done <<<"$steps"
     else
       printf '%s\n' "$line"
@@ -87,4 +95,7 @@ mapfile -t logs < <(typed "type logi.log")
   fail "logi.log does not hold the brick wall's key"
 grep -qF "brick wall: replaced (surface 1024x1024)" "$played" ||
   fail "the pack's play: $(cat "$played")"
-echo "walkthrough: $(echo "$steps" | wc -l) steps typed, the brick wall replaced"
+live=$(find "$clone" -path '*/live/live.txt' | head -n 1)
+[ -n "$live" ] && grep -qF "brick wall: replaced, shown anew while the game ran" "$live" ||
+  fail "the wall painted while the game ran did not show: $(cat "$live" 2>/dev/null)"
+echo "walkthrough: $(echo "$steps" | wc -l) steps typed, the brick wall replaced, and painted anew while the game ran"

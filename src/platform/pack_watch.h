@@ -1,0 +1,43 @@
+#pragma once
+// What the module needs of the system to see a pack change while the game runs: a change
+// notification on a folder, a file's size and write time, the keyboard's state, and a cheap
+// clock to look at them only now and then.
+#include <cstdint>
+
+namespace platform {
+
+// A change notification on a folder and every folder inside it. Looking never waits.
+class FolderWatch {
+ public:
+  FolderWatch() = default;
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // False when the system refuses (no such folder, say); then nothing is ever seen.
+  bool start(const char* folder) noexcept;
+  // True once for the changes since the last look.
+  bool changed() noexcept;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// What tells one version of a file from the next without reading it.
+struct FileStamp {
+  bool present = false;
+  std::uint64_t size = 0;
+  std::uint64_t written = 0;  // on the file system's clock
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const char* path) noexcept;
+// Now, on the file system's clock.
+std::uint64_t fileClockNow() noexcept;
+
+// Milliseconds from some moment; wraps after 49 days.
+std::uint32_t ticks() noexcept;
+
+// Whether the key (a Windows virtual-key code) is held down now.
+bool keyDown(int virtualKey) noexcept;
+
+}  // namespace platform
