@@ -1,6 +1,7 @@
 #pragma once
 // What the module needs of threads: games call DirectDraw from more than one.
 #include <atomic>
+#include <cstdint>
 
 namespace platform {
 
@@ -62,6 +63,9 @@ class SpinGuard {
  private:
   SpinLock& lock_;
 };
+
+// Milliseconds from some fixed moment, for the log's durations.
+std::uint32_t milliseconds() noexcept;
 
 // One flag of the calling thread's own, false on every thread until it sets it.
 bool threadFlag() noexcept;

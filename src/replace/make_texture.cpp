@@ -33,6 +33,7 @@ TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, voi
   char key[kKeyTextSize];
   writeKeyText(pictureKey, key);
   TextureState& state = textureState();
+  state.packWarmer.textureMade(state.catalogue, masks);
   const char* fileName = state.catalogue.fileFor(key);
   if (fileName == nullptr) {
     noteUncatalogued(key, picture, masks);

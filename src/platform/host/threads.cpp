@@ -1,4 +1,5 @@
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <new>
@@ -41,6 +42,12 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
 namespace host {
 long givenWay() { return waits.load(std::memory_order_relaxed); }
 }  // namespace host
+
+std::uint32_t milliseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
 
 bool threadFlag() noexcept { return flag; }
 void setThreadFlag(bool value) noexcept { flag = value; }

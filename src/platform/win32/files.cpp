@@ -38,6 +38,25 @@ std::FILE* openFile(const char* path, const char* mode) {
   return file;
 }
 
+bool fileStamp(const char* path, FileStamp& stamp) {
+  if (namesDosDevice(path)) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  stamp.size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  stamp.written = std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                  data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+bool replaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
 bool makeDirectory(const char* path) {
   if (CreateDirectoryA(path, nullptr)) return true;
   const DWORD attributes = GetFileAttributesA(path);

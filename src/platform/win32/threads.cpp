@@ -33,6 +33,8 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   return true;
 }
 
+std::uint32_t milliseconds() noexcept { return GetTickCount(); }
+
 bool threadFlag() noexcept {
   return flagSlot != TLS_OUT_OF_INDEXES && TlsGetValue(flagSlot) != nullptr;
 }

@@ -1,0 +1,90 @@
+#include "replace/pack_warmer.h"
+
+#include <cstdio>
+
+#include "catalogue/texture_catalogue.h"
+#include "log/texlift_log.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "replace/picture_file.h"
+#include "replace/replaced_picture.h"
+
+namespace {
+
+// The thread's one buffer: reading ahead needs the bytes to pass, not to stay.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+constexpr char kTextureFolder[] = "textures\\";
+constexpr int kPathBytes = 260;
+unsigned char readAheadBuffer[kReadAheadBytes];
+
+}  // namespace
+
+PackWarmer::~PackWarmer() { stop_.store(true, std::memory_order_relaxed); }
+
+void PackWarmer::slowTextureMade(const TextureCatalogue& catalogue,
+                                 const PixelMasks& masks) noexcept {
+  int expected = kNotStarted;
+  if (state_.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) {
+    catalogue_ = &catalogue;
+    masks_ = masks;
+    if (!thread_.start(run, this)) state_.store(kToldOrIdle, std::memory_order_release);
+    return;
+  }
+  expected = kDone;
+  if (!state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) return;
+  logEvent("background: %lu pictures converted into the picture cache, %lu there already, "
+           "%lu not pictures it could convert; %llu MiB of the pack read ahead",
+           static_cast<unsigned long>(totals_.converted), static_cast<unsigned long>(totals_.cached),
+           static_cast<unsigned long>(totals_.failed),
+           static_cast<unsigned long long>(totals_.readAhead >> 20));
+  if (totals_.unwritable) {
+    logEvent("picture cache textures\\cache cannot be written: each start converts its "
+             "pictures again");
+  }
+}
+
+bool PackWarmer::done(Totals& totals) const noexcept {
+  if (state_.load(std::memory_order_acquire) < kDone) return false;
+  totals = totals_;
+  return true;
+}
+
+void PackWarmer::readAhead(const char* path, std::uint64_t& budget) noexcept {
+  const platform::File file(platform::openFile(path, "rb"));
+  if (!file) return;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  while (budget >= kReadAheadBytes && !stop_.load(std::memory_order_relaxed)) {
+    const std::size_t read = std::fread(readAheadBuffer, 1, kReadAheadBytes, file.get());
+    budget -= read;
+    totals_.readAhead += read;
+    if (read < kReadAheadBytes) break;
+  }
+}
+
+void PackWarmer::run(void* self) noexcept {
+  auto& warmer = *static_cast<PackWarmer*>(self);
+  const TextureCatalogue& catalogue = *warmer.catalogue_;
+  const bool pictures = warmer.masks_.bits == 16 || warmer.masks_.bits == 32;
+  std::uint64_t budget = platform::availableMemory() / 2;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    if (warmer.stop_.load(std::memory_order_relaxed)) break;
+    const CatalogueEntry entry = catalogue.entry(i);
+    char path[kPathBytes];
+    const int length = std::snprintf(path, sizeof path, "%s%s", kTextureFolder, entry.fileName);
+    if (length < 0 || length >= kPathBytes) continue;
+    if (!namesPicture(entry.fileName)) {
+      warmer.readAhead(path, budget);
+      continue;
+    }
+    if (!pictures) continue;
+    switch (cachePicture(path, warmer.masks_)) {
+      case CacheFill::converted: ++warmer.totals_.converted; break;
+      case CacheFill::there: ++warmer.totals_.cached; break;
+      case CacheFill::failed: ++warmer.totals_.failed; continue;
+      case CacheFill::unwritable: warmer.totals_.unwritable = true; continue;
+    }
+    char cached[kPathBytes];
+    if (cachedFileOf(path, warmer.masks_, cached, sizeof cached)) warmer.readAhead(cached, budget);
+  }
+  warmer.state_.store(kDone, std::memory_order_release);
+}
