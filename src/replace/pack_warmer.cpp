@@ -19,7 +19,28 @@ unsigned char readAheadBuffer[kReadAheadBytes];
 
 }  // namespace
 
-PackWarmer::~PackWarmer() { stop_.store(true, std::memory_order_relaxed); }
+PackWarmer::~PackWarmer() {
+  stop_.store(true, std::memory_order_relaxed);
+  int expected = kDone;
+  if (state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) {
+    sayTotals();
+  } else if (expected == kRunning) {
+    logEvent("background: stopped with the game after %zu of the catalogue's %zu entries",
+             entriesDone_.load(std::memory_order_relaxed), catalogue_->size());
+  }
+}
+
+void PackWarmer::sayTotals() const noexcept {
+  logEvent("background: %lu pictures converted into the picture cache, %lu there already, "
+           "%lu it could not convert; %llu MiB of the pack read ahead",
+           static_cast<unsigned long>(totals_.converted), static_cast<unsigned long>(totals_.cached),
+           static_cast<unsigned long>(totals_.failed),
+           static_cast<unsigned long long>(totals_.readAhead >> 20));
+  if (totals_.unwritable) {
+    logEvent("picture cache textures\\cache cannot be written: each start converts its "
+             "pictures again");
+  }
+}
 
 void PackWarmer::slowTextureMade(const TextureCatalogue& catalogue,
                                  const PixelMasks& masks) noexcept {
@@ -31,15 +52,8 @@ void PackWarmer::slowTextureMade(const TextureCatalogue& catalogue,
     return;
   }
   expected = kDone;
-  if (!state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) return;
-  logEvent("background: %lu pictures converted into the picture cache, %lu there already, "
-           "%lu not pictures it could convert; %llu MiB of the pack read ahead",
-           static_cast<unsigned long>(totals_.converted), static_cast<unsigned long>(totals_.cached),
-           static_cast<unsigned long>(totals_.failed),
-           static_cast<unsigned long long>(totals_.readAhead >> 20));
-  if (totals_.unwritable) {
-    logEvent("picture cache textures\\cache cannot be written: each start converts its "
-             "pictures again");
+  if (state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) {
+    sayTotals();
   }
 }
 
@@ -64,10 +78,12 @@ void PackWarmer::readAhead(const char* path, std::uint64_t& budget) noexcept {
 void PackWarmer::run(void* self) noexcept {
   auto& warmer = *static_cast<PackWarmer*>(self);
   const TextureCatalogue& catalogue = *warmer.catalogue_;
-  const bool pictures = warmer.masks_.bits == 16 || warmer.masks_.bits == 32;
+  const DWORD bits = warmer.masks_.bits;
+  const bool pictures = bits == 16 || bits == 24 || bits == 32;
   std::uint64_t budget = platform::availableMemory() / 2;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     if (warmer.stop_.load(std::memory_order_relaxed)) break;
+    warmer.entriesDone_.store(i, std::memory_order_relaxed);
     const CatalogueEntry entry = catalogue.entry(i);
     char path[kPathBytes];
     const int length = std::snprintf(path, sizeof path, "%s%s", kTextureFolder, entry.fileName);

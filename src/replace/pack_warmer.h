@@ -16,7 +16,8 @@ class TextureCatalogue;
 class PackWarmer {
  public:
   PackWarmer() = default;
-  // Asks the thread to stop at its next file; the host's tests then wait for it.
+  // Asks the thread to stop at its next file (the host's tests then wait for it), and says
+  // in the log what it did, unless that is said already.
   ~PackWarmer();
   PackWarmer(const PackWarmer&) = delete;
   PackWarmer& operator=(const PackWarmer&) = delete;
@@ -41,10 +42,12 @@ class PackWarmer {
   static void run(void* self) noexcept;
   void slowTextureMade(const TextureCatalogue& catalogue, const PixelMasks& masks) noexcept;
   void readAhead(const char* path, std::uint64_t& budget) noexcept;
+  void sayTotals() const noexcept;
 
   enum : int { kNotStarted, kRunning, kDone, kToldOrIdle };
   std::atomic<int> state_{kNotStarted};
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> entriesDone_{0};
   const TextureCatalogue* catalogue_ = nullptr;
   PixelMasks masks_{};
   Totals totals_{};

@@ -51,7 +51,7 @@ std::FILE* openMatching(const char* fileName, const platform::FileStamp& stamp,
 }  // namespace
 
 std::uint32_t cachedPictureBytes(const PixelMasks& masks) noexcept {
-  return std::uint32_t{kTextureSide} * kTextureSide * (masks.bits == 32 ? 4 : 2);
+  return std::uint32_t{kTextureSide} * kTextureSide * (masks.bits / 8);
 }
 
 bool cachedPicturePath(const char* fileName, const PixelMasks& masks, char* path,

@@ -11,7 +11,7 @@
 
 constexpr char kPictureCacheFolder[] = "textures\\cache";
 
-// The bytes a cached picture's pixels take: the side squared, 2 or 4 bytes each.
+// The bytes a cached picture's pixels take: the side squared, 2, 3 or 4 bytes each.
 std::uint32_t cachedPictureBytes(const PixelMasks& masks) noexcept;
 
 // The picture's pixels from the cache into out, rows pitch bytes apart: true when the cache

@@ -35,6 +35,11 @@ void packPicture(const unsigned char* rgba, int side, const PixelMasks& masks, v
         row[x] = static_cast<std::uint16_t>(fields[0][in[0]] | fields[1][in[1]] |
                                             fields[2][in[2]] | fields[3][in[3]]);
       }
+    } else if (masks.bits == 24) {
+      for (int x = 0; x < side; ++x, in += 4) {
+        const DWORD pixel = fields[0][in[0]] | fields[1][in[1]] | fields[2][in[2]] | fields[3][in[3]];
+        std::memcpy(to + 3 * x, &pixel, 3);
+      }
     } else {
       auto* row = reinterpret_cast<std::uint32_t*>(to);
       for (int x = 0; x < side; ++x, in += 4) {
