@@ -71,15 +71,22 @@ PictureRead convertPictureFile(const char* path, const PixelMasks& masks, void* 
   bool opened = false;
   const std::unique_ptr<unsigned char[]> bytes = readWhole(path, size, opened);
   if (!opened) return PictureRead::missing;
-  if (bytes == nullptr) {
-    if (size <= kMostPictureFileBytes) return PictureRead::noMemory;
+  if (bytes == nullptr && size <= kMostPictureFileBytes) return PictureRead::noMemory;
+  return convertPictureBytes(bytes.get(), bytes != nullptr ? size : 0, size, masks, out, pitch,
+                             why, whySize);
+}
+
+PictureRead convertPictureBytes(const unsigned char* bytes, std::size_t size,
+                                std::uint64_t fileSize, const PixelMasks& masks, void* out,
+                                LONG pitch, char* why, std::size_t whySize) noexcept {
+  if (fileSize > kMostPictureFileBytes) {
     std::snprintf(why, whySize, "a file of %llu bytes, larger than a 1024x1024 PNG can be (%llu)",
-                  static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(fileSize),
                   static_cast<unsigned long long>(kMostPictureFileBytes));
     return PictureRead::wrong;
   }
   png::Header header;
-  if (const png::Fault fault = png::readHeader(bytes.get(), size, header); fault != png::Fault::none) {
+  if (const png::Fault fault = png::readHeader(bytes, size, header); fault != png::Fault::none) {
     std::snprintf(why, whySize, "%s", png::describe(fault));
     return PictureRead::wrong;
   }
@@ -98,7 +105,7 @@ PictureRead convertPictureFile(const char* path, const PixelMasks& masks, void* 
   if (work == nullptr || rgba == nullptr) return PictureRead::noMemory;
   decoded.fetch_add(1, std::memory_order_relaxed);
   const png::Fault fault =
-      png::decode(bytes.get(), size, inflateWhole, std::uint64_t{kTextureSide} * kTextureSide,
+      png::decode(bytes, size, inflateWhole, std::uint64_t{kTextureSide} * kTextureSide,
                   work.get(), workSize, rgba.get(), rgbaSize);
   if (fault != png::Fault::none) {
     std::snprintf(why, whySize, "%s", png::describe(fault));

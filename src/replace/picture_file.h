@@ -41,5 +41,13 @@ enum class PictureRead { converted, missing, wrong, noMemory };
 PictureRead convertPictureFile(const char* path, const PixelMasks& masks, void* out, LONG pitch,
                                char* why, std::size_t whySize) noexcept;
 
+// The same of a file's bytes already read, size of them, as the pack tool judges a PNG entry
+// exactly as the game will: fileSize is the file's own, which may be more than is held (a
+// file larger than kMostPictureFileBytes is wrong without its bytes). Needs no lock of its
+// own, and takes its memory from the heap.
+PictureRead convertPictureBytes(const unsigned char* bytes, std::size_t size,
+                                std::uint64_t fileSize, const PixelMasks& masks, void* out,
+                                LONG pitch, char* why, std::size_t whySize) noexcept;
+
 // Decodings so far, in this process: the picture cache's tests count them.
 std::uint32_t picturesDecoded() noexcept;
