@@ -205,7 +205,7 @@ bool placeRow(const unsigned char* row, std::uint64_t width, std::uint32_t y, co
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t x = pass.x + i * pass.dx;
     unsigned char* out = rgba + (static_cast<std::size_t>(y) * header.width + x) * 4;
-    unsigned samples[4];
+    unsigned samples[4] = {};
     for (unsigned c = 0; c < channels; ++c) samples[c] = sampleAt(row, i * channels + c, depth);
     switch (header.colour) {
       case 0:
