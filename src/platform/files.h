@@ -41,6 +41,12 @@ bool fileStamp(const char* path, FileStamp& stamp);
 // new one whole; false, from left as it is, when it cannot.
 bool replaceFile(const char* from, const char* to);
 
+// Reads the file through with the system's own calls, size bytes at a time into buffer, and
+// at most budget bytes in all, so that the system's file cache holds it: the bytes read.
+// Neither the runtime's streams nor their locks are used, as a thread that the system may
+// stop anywhere must hold none.
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget);
+
 // Deletes a file; false when there was none to delete or it cannot be.
 bool removeFile(const char* path);
 

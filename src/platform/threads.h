@@ -26,6 +26,11 @@ class BackgroundThread {
   // False when no thread could be started: the work is then left undone. At most once.
   bool start(void (*work)(void*), void* context) noexcept;
 
+  // Waits until the work has returned, or the thread is gone: at the process's end the
+  // system has stopped it already, and the wait returns at once. Not from inside the
+  // system's notifications while the thread may still run.
+  void waitForEnd() noexcept;
+
   // What the new thread runs, given this object.
   static void run(void* self) noexcept {
     auto* thread = static_cast<BackgroundThread*>(self);
@@ -35,7 +40,7 @@ class BackgroundThread {
  private:
   void (*work_)(void*) = nullptr;
   void* context_ = nullptr;
-  void* thread_ = nullptr;  // the host's thread, to wait for
+  void* thread_ = nullptr;  // the thread, to wait for
 };
 
 // A short lock for a few instructions' work, never held across a call into the game or

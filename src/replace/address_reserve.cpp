@@ -1,7 +1,5 @@
 #include "replace/address_reserve.h"
 
-#include "replace/picture_file.h"
-
 bool AddressReserve::roomFor(std::uint64_t bytes, std::uint64_t promised) noexcept {
   const platform::SpinGuard held(guard_);
   if (!walked_ || grantedSinceWalk_ >= kWalkAfterBytes ||
@@ -14,9 +12,10 @@ bool AddressReserve::roomFor(std::uint64_t bytes, std::uint64_t promised) noexce
   }
   // What the walk saw free, less what was still to be taken then and what has been granted
   // since: the textures locked since are in both, and cancel out.
-  // A PNG entry's decoding, on the game's thread or the background one, takes its share too.
+  // Once the pack's PNG entries are decoded here, a decoding's room is kept too.
+  const std::uint64_t decoding = picturesDecoded() != decodedBefore_ ? kPictureDecodeBytes : 0;
   const std::uint64_t spoken =
-      promisedAtWalk_ + grantedSinceWalk_ + bytes + kAddressReserve + kPictureDecodeBytes;
+      promisedAtWalk_ + grantedSinceWalk_ + bytes + kAddressReserve + decoding;
   return seen_.free >= spoken && seen_.largestFree >= kLargestBlockKept + bytes;
 }
 

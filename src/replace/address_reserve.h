@@ -10,6 +10,7 @@
 
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "replace/picture_file.h"
 
 constexpr std::uint64_t kAddressReserve = std::uint64_t{1} << 30;
 constexpr std::uint64_t kLargestBlockKept = std::uint64_t{64} << 20;
@@ -34,4 +35,6 @@ class AddressReserve {
   std::uint64_t promisedAtWalk_ = 0;
   std::uint64_t grantedSinceWalk_ = 0;
   int texturesSinceWalk_ = 0;
+  // PNG entries decoded before this game's textures, which are not its own (tests).
+  std::uint32_t decodedBefore_ = picturesDecoded();
 };

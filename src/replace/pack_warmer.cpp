@@ -21,12 +21,16 @@ unsigned char readAheadBuffer[kReadAheadBytes];
 
 PackWarmer::~PackWarmer() {
   stop_.store(true, std::memory_order_relaxed);
-  int expected = kDone;
-  if (state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) {
+  // Before the catalogue goes; at the game's end the system has stopped the thread already.
+  thread_.waitForEnd();
+  const int state = state_.load(std::memory_order_acquire);
+  if (state == kNotStarted || state == kToldOrIdle) return;
+  const std::size_t done = entriesDone_.load(std::memory_order_relaxed);
+  if (state == kDone && done == catalogue_->size()) {
     sayTotals();
-  } else if (expected == kRunning) {
-    logEvent("background: stopped with the game after %zu of the catalogue's %zu entries",
-             entriesDone_.load(std::memory_order_relaxed), catalogue_->size());
+  } else {
+    logEvent("background: stopped with the game after %zu of the catalogue's %zu entries", done,
+             catalogue_->size());
   }
 }
 
@@ -64,15 +68,26 @@ bool PackWarmer::done(Totals& totals) const noexcept {
 }
 
 void PackWarmer::readAhead(const char* path, std::uint64_t& budget) noexcept {
-  const platform::File file(platform::openFile(path, "rb"));
-  if (!file) return;
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  while (budget >= kReadAheadBytes && !stop_.load(std::memory_order_relaxed)) {
-    const std::size_t read = std::fread(readAheadBuffer, 1, kReadAheadBytes, file.get());
-    budget -= read;
-    totals_.readAhead += read;
-    if (read < kReadAheadBytes) break;
+  if (stop_.load(std::memory_order_relaxed)) return;
+  const std::uint64_t read = platform::readThrough(path, readAheadBuffer, kReadAheadBytes, budget);
+  budget -= read;
+  totals_.readAhead += read;
+}
+
+void PackWarmer::warm(const char* fileName, bool pictures, std::uint64_t& budget) noexcept {
+  char path[kPathBytes];
+  const int length = std::snprintf(path, sizeof path, "%s%s", kTextureFolder, fileName);
+  if (length < 0 || length >= kPathBytes) return;
+  if (!namesPicture(fileName)) return readAhead(path, budget);
+  if (!pictures) return;
+  switch (cachePicture(path, masks_)) {
+    case CacheFill::converted: ++totals_.converted; break;
+    case CacheFill::there: ++totals_.cached; break;
+    case CacheFill::failed: ++totals_.failed; return;
+    case CacheFill::unwritable: totals_.unwritable = true; return;
   }
+  char cached[kPathBytes];
+  if (cachedFileOf(path, masks_, cached, sizeof cached)) readAhead(cached, budget);
 }
 
 void PackWarmer::run(void* self) noexcept {
@@ -83,24 +98,8 @@ void PackWarmer::run(void* self) noexcept {
   std::uint64_t budget = platform::availableMemory() / 2;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     if (warmer.stop_.load(std::memory_order_relaxed)) break;
-    warmer.entriesDone_.store(i, std::memory_order_relaxed);
-    const CatalogueEntry entry = catalogue.entry(i);
-    char path[kPathBytes];
-    const int length = std::snprintf(path, sizeof path, "%s%s", kTextureFolder, entry.fileName);
-    if (length < 0 || length >= kPathBytes) continue;
-    if (!namesPicture(entry.fileName)) {
-      warmer.readAhead(path, budget);
-      continue;
-    }
-    if (!pictures) continue;
-    switch (cachePicture(path, warmer.masks_)) {
-      case CacheFill::converted: ++warmer.totals_.converted; break;
-      case CacheFill::there: ++warmer.totals_.cached; break;
-      case CacheFill::failed: ++warmer.totals_.failed; continue;
-      case CacheFill::unwritable: warmer.totals_.unwritable = true; continue;
-    }
-    char cached[kPathBytes];
-    if (cachedFileOf(path, warmer.masks_, cached, sizeof cached)) warmer.readAhead(cached, budget);
+    warmer.warm(catalogue.entry(i).fileName, pictures, budget);
+    warmer.entriesDone_.store(i + 1, std::memory_order_relaxed);
   }
   warmer.state_.store(kDone, std::memory_order_release);
 }

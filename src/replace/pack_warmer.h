@@ -16,8 +16,8 @@ class TextureCatalogue;
 class PackWarmer {
  public:
   PackWarmer() = default;
-  // Asks the thread to stop at its next file (the host's tests then wait for it), and says
-  // in the log what it did, unless that is said already.
+  // Stops the thread at its next file and waits for it, and says in the log what it did,
+  // unless that is said already.
   ~PackWarmer();
   PackWarmer(const PackWarmer&) = delete;
   PackWarmer& operator=(const PackWarmer&) = delete;
@@ -41,6 +41,8 @@ class PackWarmer {
  private:
   static void run(void* self) noexcept;
   void slowTextureMade(const TextureCatalogue& catalogue, const PixelMasks& masks) noexcept;
+  // One catalogue entry's file: its picture cached, then read ahead.
+  void warm(const char* fileName, bool pictures, std::uint64_t& budget) noexcept;
   void readAhead(const char* path, std::uint64_t& budget) noexcept;
   void sayTotals() const noexcept;
 

@@ -100,10 +100,10 @@ PictureRead convertPictureBytes(const unsigned char* bytes, std::size_t size,
   const std::size_t rows = png::workBytes(header);
   const std::size_t workSize = rows + size;
   const std::size_t rgbaSize = std::size_t{4} * kTextureSide * kTextureSide;
+  decoded.fetch_add(1, std::memory_order_relaxed);
   const std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[workSize]);
   const std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[rgbaSize]);
   if (work == nullptr || rgba == nullptr) return PictureRead::noMemory;
-  decoded.fetch_add(1, std::memory_order_relaxed);
   const png::Fault fault =
       png::decode(bytes, size, inflateWhole, std::uint64_t{kTextureSide} * kTextureSide,
                   work.get(), workSize, rgba.get(), rgbaSize);

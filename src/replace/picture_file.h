@@ -49,5 +49,6 @@ PictureRead convertPictureBytes(const unsigned char* bytes, std::size_t size,
                                 std::uint64_t fileSize, const PixelMasks& masks, void* out,
                                 LONG pitch, char* why, std::size_t whySize) noexcept;
 
-// Decodings so far, in this process: the picture cache's tests count them.
+// Decodings begun so far, in this process: from the first on, the address-space rule keeps
+// a decoding's room; the picture cache's tests count them.
 std::uint32_t picturesDecoded() noexcept;

@@ -75,6 +75,22 @@ bool fileStamp(const char* path, FileStamp& stamp) {
   return true;
 }
 
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget) {
+  if (namesDosDevice(path)) return 0;
+  const int file = open(hostPath(path).c_str(), O_RDONLY | O_NONBLOCK);
+  if (file < 0) return 0;
+  std::uint64_t total = 0;
+  struct stat status{};
+  if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+    ssize_t read = 0;
+    while (budget - total >= size && (read = ::read(file, buffer, size)) > 0) {
+      total += static_cast<std::uint64_t>(read);
+    }
+  }
+  close(file);
+  return total;
+}
+
 bool removeFile(const char* path) { return std::remove(hostPath(path).c_str()) == 0; }
 
 bool replaceFile(const char* from, const char* to) {

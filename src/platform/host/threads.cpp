@@ -28,6 +28,14 @@ BackgroundThread::~BackgroundThread() {
   }
 }
 
+void BackgroundThread::waitForEnd() noexcept {
+  if (auto* thread = static_cast<std::thread*>(thread_)) {
+    thread->join();
+    delete thread;
+    thread_ = nullptr;
+  }
+}
+
 bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   work_ = work;
   context_ = context;

@@ -55,6 +55,23 @@ bool replaceFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget) {
+  if (namesDosDevice(path)) return 0;
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  std::uint64_t total = 0;
+  DWORD read = 0;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    while (budget - total >= size &&
+           ReadFile(file, buffer, static_cast<DWORD>(size), &read, nullptr) && read > 0) {
+      total += read;
+    }
+  }
+  CloseHandle(file);
+  return total;
+}
+
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 bool makeDirectory(const char* path) {
