@@ -157,21 +157,6 @@ TEST_P(PngFiles, ReadToTheSamePixelsAsStbReadsThem) {
   EXPECT_TRUE(read.rgb == expected->rgb);
 }
 
-// Alpha as well: the module puts it into a 1-5-5-5 or 4-4-4-4 texture.
-TEST_P(PngFiles, DecodeToTheSameAlphaAsStbReadsIt) {
-  const PngCase& shape = GetParam();
-  if (!shape.sound) GTEST_SKIP() << "refused; the case above holds that";
-  const Bytes png = pngOf(shape);
-  int width = 0, height = 0, channels = 0;
-  std::vector<unsigned char> rgba;
-  ASSERT_EQ(tool::readPngRgba(png, width, height, rgba), png::Fault::none);
-  unsigned char* byStb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
-                                               &height, &channels, 4);
-  ASSERT_NE(byStb, nullptr);
-  EXPECT_TRUE(std::memcmp(byStb, rgba.data(), rgba.size()) == 0);
-  stbi_image_free(byStb);
-}
-
 const PngCase kPngCases[] = {
     {.name = "rgb", .colour = 2},
     {.name = "rgba", .colour = 6},
@@ -211,6 +196,22 @@ const PngCase kPngCases[] = {
     {.name = "rgb_cut_short", .colour = 2, .sound = false, .cut = true},
 };
 INSTANTIATE_TEST_SUITE_P(Png, PngFiles, ::testing::ValuesIn(kPngCases), CaseName());
+
+// Alpha as well, of every sound file: the module puts it into a 1-5-5-5 or 4-4-4-4 texture.
+TEST(PngFiles, DecodeToTheSameAlphaAsStbReadsThem) {
+  for (const PngCase& shape : kPngCases) {
+    if (!shape.sound) continue;
+    const Bytes png = pngOf(shape);
+    int width = 0, height = 0, channels = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_EQ(tool::readPngRgba(png, width, height, rgba), png::Fault::none) << shape.name;
+    unsigned char* byStb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                 &height, &channels, 4);
+    ASSERT_NE(byStb, nullptr) << shape.name;
+    EXPECT_TRUE(std::memcmp(byStb, rgba.data(), rgba.size()) == 0) << shape.name;
+    stbi_image_free(byStb);
+  }
+}
 
 TEST(PngFiles, WrittenWholeAndReadBackToTheirPixels) {
   std::mt19937 random(3);
