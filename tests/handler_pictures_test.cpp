@@ -66,14 +66,13 @@ TEST_F(PictureHandlers, TheBackgroundThreadFillsTheCacheFromTheFirstTextureOn) {
 
 #if !defined(_WIN32)  // the host stand-in says how much address space there is
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-constexpr std::uint64_t kKiB = std::uint64_t{1} << 10;
 
-// Room for a texture and its view beside the reserve, and no more: enough before any picture
-// was decoded, not once one has been.
+// Room for a few textures beside the reserve, and not for a decoding too: enough before any
+// picture was decoded, not once one has been.
 TEST_F(PictureHandlers, OnceAPictureIsDecodedItsRoomIsKept) {
   folder_.write("textures/wall.png", pngFileBytes(picturePixels(12), 1024, 1024));
   startModule("");
-  platform::host::setAddressSpace({1024 * kMiB + 2 * kMiB + 192 * kKiB, 1024 * kMiB});
+  platform::host::setAddressSpace({1024 * kMiB + 10 * kMiB, 1024 * kMiB});
   IDirectDrawSurface* before = createTexture(kFormat565);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(real(before).shape().width, 1024u);
