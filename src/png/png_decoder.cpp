@@ -202,6 +202,21 @@ bool placeRow(const unsigned char* row, std::uint64_t width, std::uint32_t y, co
   };
   // Within the picture's memory, which the caller's size has been checked to hold.
   const auto count = static_cast<std::size_t>(width);
+  // What editors mostly save, a row at a time: the stall a picture costs the game is here.
+  if (depth == 8 && pass.dx == 1 && (header.colour == 6 || (header.colour == 2 && keys == 0))) {
+    unsigned char* out = rgba + static_cast<std::size_t>(y) * header.width * 4;
+    if (header.colour == 6) {
+      std::memcpy(out, row, count * 4);
+      return true;
+    }
+    for (std::size_t i = 0; i < count; ++i, out += 4, row += 3) {
+      out[0] = row[0];
+      out[1] = row[1];
+      out[2] = row[2];
+      out[3] = 255;
+    }
+    return true;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t x = pass.x + i * pass.dx;
     unsigned char* out = rgba + (static_cast<std::size_t>(y) * header.width + x) * 4;

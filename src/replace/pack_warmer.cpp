@@ -35,8 +35,8 @@ PackWarmer::~PackWarmer() {
 }
 
 void PackWarmer::sayTotals() const noexcept {
-  logEvent("background: %lu pictures converted into the picture cache, %lu there already, "
-           "%lu it could not convert; %llu MiB of the pack read ahead",
+  logEvent("background: picture cache filled, pictures converted %lu, there already %lu, "
+           "not convertible %lu; %llu MiB of the pack read ahead",
            static_cast<unsigned long>(totals_.converted), static_cast<unsigned long>(totals_.cached),
            static_cast<unsigned long>(totals_.failed),
            static_cast<unsigned long long>(totals_.readAhead >> 20));

@@ -79,7 +79,9 @@ CacheFill cachePicture(const char* path, const PixelMasks& masks) noexcept {
   platform::FileStamp stamp{};
   if (!platform::fileStamp(path, stamp)) return CacheFill::failed;
   if (pictureIsCached(catalogueName(path), stamp, masks)) return CacheFill::there;
+  // The game may have converted it on the spot meanwhile.
   const OnePictureAtATime held;
+  if (pictureIsCached(catalogueName(path), stamp, masks)) return CacheFill::there;
   const std::unique_ptr<unsigned char[]> pixels(
       new (std::nothrow) unsigned char[cachedPictureBytes(masks)]);
   if (pixels == nullptr) return CacheFill::failed;
