@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,26 @@ TEST_P(PictureGame, ShowsEachPictureInTheTexturesFormatAndTheNextStartReadsTheCa
   expectThePictures("first start");
   EXPECT_NE(log().find("replaced by wall.png"), std::string::npos) << log();
   EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "textures" / "cache")) << log();
+  // Each picture decoded once, by the game on the spot or by the background thread first.
+  const std::string firstLog = log();
+  std::size_t onTheSpot = 0;
+  for (std::size_t at = 0; (at = firstLog.find("converted on the spot", at)) != std::string::npos; ++at) {
+    ++onTheSpot;
+  }
+  const std::smatch background = [&] {
+    std::smatch found;
+    std::regex_search(firstLog, found, std::regex("pictures converted ([0-9]+), there already"));
+    return found;
+  }();
+  ASSERT_FALSE(background.empty()) << firstLog;
+  EXPECT_EQ(onTheSpot + std::stoul(background[1].str()), 2u) << firstLog;
 
   const ChildResult second = play(true);
   ASSERT_EQ(second.exitCode, 0) << second.output << second.errors;
   expectThePictures("next start");
   const std::string next = log();
   EXPECT_EQ(next.find("converted on the spot"), std::string::npos) << next;
-  EXPECT_NE(next.find("background: 0 pictures converted into the picture cache, 2 there already"),
+  EXPECT_NE(next.find("background: picture cache filled, pictures converted 0, there already 2"),
             std::string::npos)
       << "the next start decodes no picture\n"
       << next;
