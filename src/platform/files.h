@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -26,6 +27,29 @@ bool namesDosDevice(const char* path);
 // fopen for the module's own paths, which are written with backslashes. Only regular files
 // open, on any system: a directory, a device name or a FIFO gives null, as a missing file.
 std::FILE* openFile(const char* path, const char* mode);
+
+// A file's size and the time it was last written, in the system's own units, without
+// opening it: what tells a file written anew from the one seen before.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t written = 0;  // on the file system's clock
+  bool operator==(const FileStamp&) const = default;
+};
+// False, stamp untouched, when path is no regular file.
+bool fileStamp(const char* path, FileStamp& stamp);
+
+// Puts the file from in place of to, in one step, so that a reader sees the old file or the
+// new one whole; false, from left as it is, when it cannot.
+bool replaceFile(const char* from, const char* to);
+
+// Reads the file through with the system's own calls, size bytes at a time into buffer, and
+// at most budget bytes in all, so that the system's file cache holds it: the bytes read.
+// Neither the runtime's streams nor their locks are used, as a thread that the system may
+// stop anywhere must hold none.
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget);
+
+// Deletes a file; false when there was none to delete or it cannot be.
+bool removeFile(const char* path);
 
 // Creates one directory; true when it exists afterwards.
 bool makeDirectory(const char* path);

@@ -13,4 +13,8 @@ struct AddressSpace {
 // allocations, so not for every call.
 AddressSpace addressSpace() noexcept;
 
+// The machine's physical memory not in use now, files' cache aside: what reading ahead may
+// fill without pushing out anyone's pages.
+std::uint64_t availableMemory() noexcept;
+
 }  // namespace platform

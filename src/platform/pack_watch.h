@@ -1,6 +1,6 @@
 #pragma once
 // What the module needs of the system to see a pack change while the game runs: a change
-// notification on a folder, a file's size and write time, the keyboard's state, and a cheap
+// notification on a folder, the file system's clock, the keyboard's state, and a cheap
 // clock to look at them only now and then.
 #include <cstdint>
 
@@ -23,14 +23,6 @@ class FolderWatch {
   void* handle_ = nullptr;
 };
 
-// What tells one version of a file from the next without reading it.
-struct FileStamp {
-  bool present = false;
-  std::uint64_t size = 0;
-  std::uint64_t written = 0;  // on the file system's clock
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp fileStamp(const char* path) noexcept;
 // Now, on the file system's clock.
 std::uint64_t fileClockNow() noexcept;
 

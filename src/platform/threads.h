@@ -2,6 +2,7 @@
 // What the module needs of threads: games call DirectDraw from more than one. A wait of
 // unknown length backs off with the interception kit's giveWay, the one back-off.
 #include <atomic>
+#include <cstdint>
 
 #include "intercept/intercept.h"
 
@@ -21,6 +22,11 @@ class BackgroundThread {
   // False when no thread could be started: the work is then left undone. At most once.
   bool start(void (*work)(void*), void* context) noexcept;
 
+  // Waits until the work has returned, or the thread is gone: at the process's end the
+  // system has stopped it already, and the wait returns at once. Not from inside the
+  // system's notifications while the thread may still run.
+  void waitForEnd() noexcept;
+
   // What the new thread runs, given this object.
   static void run(void* self) noexcept {
     auto* thread = static_cast<BackgroundThread*>(self);
@@ -30,7 +36,7 @@ class BackgroundThread {
  private:
   void (*work_)(void*) = nullptr;
   void* context_ = nullptr;
-  void* thread_ = nullptr;  // the host's thread, to wait for
+  void* thread_ = nullptr;  // the thread, to wait for
 };
 
 // A short lock for a few instructions' work, never held across a call into the game or
@@ -58,6 +64,9 @@ class SpinGuard {
  private:
   SpinLock& lock_;
 };
+
+// Milliseconds from some fixed moment, for the log's durations.
+std::uint32_t milliseconds() noexcept;
 
 // One flag of the calling thread's own, false on every thread until it sets it.
 bool threadFlag() noexcept;

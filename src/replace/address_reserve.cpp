@@ -23,9 +23,11 @@ bool AddressReserve::roomFor(std::uint64_t bytes, std::uint64_t promised) noexce
   }
   // What the walk saw free, less what was still to be taken then and what has been granted
   // since: the textures locked since are in both, and cancel out. What is granted since may
-  // be in the largest piece.
+  // be in the largest piece. Once the pack's PNG entries are decoded here, a decoding's room
+  // is kept too.
   const std::uint64_t since = grantedSinceWalk_ + bytes;
-  return seen_.free >= promisedAtWalk_ + since + kAddressReserve &&
+  const std::uint64_t decoding = picturesDecoded() != decodedBefore_ ? kPictureDecodeBytes : 0;
+  return seen_.free >= promisedAtWalk_ + since + kAddressReserve + decoding &&
          seen_.largestFree >= since + kLargestBlockKept;
 }
 

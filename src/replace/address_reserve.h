@@ -22,6 +22,7 @@
 
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "replace/picture_file.h"
 
 constexpr std::uint64_t kAddressReserve = std::uint64_t{320} << 20;
 constexpr std::uint64_t kLargestBlockKept = std::uint64_t{272} << 20;
@@ -49,4 +50,6 @@ class AddressReserve {
   std::uint64_t grantedSinceWalk_ = 0;
   std::uint64_t walkAfterBytes_ = kWalkAfterBytes;
   int texturesSinceWalk_ = 0;
+  // PNG entries decoded before this game's textures, which are not its own (tests).
+  std::uint32_t decodedBefore_ = picturesDecoded();
 };

@@ -33,6 +33,7 @@ TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, voi
   char key[kKeyTextSize];
   writeKeyText(pictureKey, key);
   TextureState& state = textureState();
+  state.packWarmer.textureMade(state.lookups.now(), masks);
   if (state.showingGameOwn.load(std::memory_order_relaxed)) {
     // What the game would show without the pack: no outcome of the pack's to tell.
     enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,

@@ -3,6 +3,8 @@
 #include "platform/gdi.h"
 #include "replace/fingerprint.h"
 #include "replace/make_texture.h"
+#include "replace/picture_file.h"
+#include "replace/replaced_picture.h"
 #include "replace/stretch.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"
@@ -122,7 +124,10 @@ void makeOwnTexture(const LockRecord& record) {
   }
   char path[kPathSize];
   const bool named = replacementPath(fileName, path);
-  const bool replaced = named && TextureState::loadReplacementTexture(path, record.pixels);
+  const bool replaced =
+      named && (namesPicture(fileName)
+                    ? replaceWithPicture(path, record.pixels, record.pitch, record.masks)
+                    : TextureState::loadReplacementTexture(path, record.pixels));
   const TextureOutcome outcome = replaced ? TextureOutcome::replaced : TextureOutcome::kept;
   noteOutcome(text, outcome);
   state.outcomes.note(key, outcome, fileName, named ? path : nullptr);

@@ -81,7 +81,8 @@ bool wholeFile(const char* path, const char* key) {
   unsigned char header[kTextureHeaderBytes];
   const std::size_t read = std::fread(header, 1, sizeof header, file.get());
   const bool headerFits = checkTextureHeader(header, read).fault == TextureHeaderFault::none;
-  const platform::FileStamp stamp = platform::fileStamp(path);
+  platform::FileStamp stamp{};
+  platform::fileStamp(path, stamp);
   if (headerFits && stamp.size >= kTextureFileBytes) return true;
   logEvent("texture %s: %s is not a whole texture file now (%llu of %zu bytes%s); the texture "
            "keeps its last picture until the file is whole",

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/files.h"
+
 namespace {
 constexpr char kTextureFolder[] = "textures";
 }  // namespace
@@ -18,12 +20,13 @@ bool PackWatch::changed() noexcept {
 }
 
 bool PackWatch::fileChanged(const char* path, unsigned reading) noexcept {
-  const platform::FileStamp now = platform::fileStamp(path);
+  platform::FileStamp now{};
+  const bool present = platform::fileStamp(path, now);
   try {
     const auto [found, first] = seen_.try_emplace(path);
     Seen& seen = found->second;
     if (!first && seen.reading == reading) return seen.changed;
-    seen.changed = first ? !now.present || now.written >= since_ : !(now == seen.stamp);
+    seen.changed = first ? !present || now.written >= since_ : !(now == seen.stamp);
     seen.stamp = now;
     seen.reading = reading;
     return seen.changed;

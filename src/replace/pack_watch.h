@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/files.h"
 #include "platform/pack_watch.h"
 
 class PackWatch {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "replace/picture_file.h"
+#include "replace/replaced_picture.h"
 #include "replace/texture_constants.h"
 #include "replace/texture_file.h"
 
@@ -29,6 +31,7 @@ DWORD convertPixel(DWORD pixel, const PixelMasks& from, const PixelMasks& to) no
 
 bool replaceTexture(const char* path, void* texture, LONG texturePitch,
                     const PixelMasks& masks) noexcept {
+  if (namesPicture(path)) return replaceWithPicture(path, texture, texturePitch, masks);
   if (masks.bits == 16 && texturePitch == kTexturePitch) {
     return loadReplacementTexture(path, texture);
   }

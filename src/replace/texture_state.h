@@ -10,6 +10,7 @@
 #include "replace/lock_registry.h"
 #include "replace/pack_keys.h"
 #include "replace/pack_watch.h"
+#include "replace/pack_warmer.h"
 #include "replace/texture_outcomes.h"
 
 // Everything of the module that outlives one call. Its members go in reverse order: the
@@ -44,6 +45,8 @@ class TextureState {
   GameViews views;
   AddressReserve addressReserve;
   TextureOutcomes outcomes;
+  // The background thread, started at the first texture; gone before the catalogue.
+  PackWarmer packWarmer;
 };
 
 // The one instance: the module's global object, built before its interceptions exist.

@@ -17,6 +17,7 @@
 #include "directdraw/fixed_entries.h"
 #include "replace/handlers.h"
 #include "replace/texture_constants.h"
+#include "png_files.h"
 #include "replace/texture_file.h"
 #include "replace/texture_state.h"
 #include "test_texture_state.h"
@@ -293,6 +294,23 @@ const RoadCase kRoads[] = {
     {"catalogued_drawn_at_its_size", Catalogued::withFile, true, RoadCase::replacement},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Road, ::testing::ValuesIn(kRoads), CaseName());
+
+// A PNG entry on this road too: the picture in the surface's own format, its alpha the bit.
+TEST_F(Handlers, APngEntryIsThePictureInTheSurfacesFormat) {
+  const Pixels game = surfaceWithPicture(1);
+  const Pixels rgba = picturePixels(6);
+  folder_.write("textures/new.png", pngFileBytes(rgba, 1024, 1024));
+  startModule(keyOf(game) + " = new.png\n");
+  DDSURFACEDESC request = surfaceRequest(1024, kFormat1555);
+  IDirectDrawSurface* created = create(request);
+  ASSERT_NE(created, nullptr);
+  DoubleSurface& surface = real(created);
+  DDSURFACEDESC description;
+  ASSERT_EQ(lock(surface, description), DD_OK);
+  std::memcpy(description.lpSurface, game.data(), game.size());
+  unlock(created);
+  EXPECT_TRUE(surface.snapshot() == inLayout(rgba, kLayout1555));
+}
 
 TEST_F(Handlers, UnlockWithoutRecordTouchesNothing) {
   startModule("0 = zero.bmp\n");  // the key of an empty surface, with no file behind it

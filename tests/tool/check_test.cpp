@@ -13,6 +13,7 @@
 #include "catalogue/texture_catalogue.h"
 #include "child_process.h"
 #include "pictures.h"
+#include "png_files.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
 #include "tool_files.h"
@@ -59,8 +60,19 @@ std::string paddedLine(const std::string& key, const std::string& name, std::siz
   return key + " =" + std::string(length - key.size() - 2 - name.size(), ' ') + name;
 }
 
+const std::string kStops =
+    "would end the game with \"Wrong bitmap format. Must be 1024x1024 16bpp\": it is ";
+
 const CheckCase kCases[] = {
     {"sound", "", {}, 0},
+    {"png_entry", "2a = wall.png\n", {}, 0},
+    {"png_of_another_size", "2a = small.png\n",
+     {":2: file 'small.png' " + kStops + "a PNG of 512x512; a picture must be 1024x1024"}, 1},
+    {"png_that_does_not_decode", "2a = broken.png\n",
+     {":2: file 'broken.png' " + kStops + "a PNG whose pixel data is damaged or of the wrong length"},
+     1},
+    {"bitmap_under_a_png_name", "2a = fake.PNG\n",
+     {":2: file 'fake.PNG' " + kStops + "not a PNG file (no PNG signature)"}, 1},
     {"space_in_front", " 2a = good.bmp\n", {":2: begins with a space: the module skips this line"}, 1},
     {"blanks_only", " \t\n\t \r\n", {":3: no equals sign: the module makes no entry of this line"}, 0},
     {"no_equals_sign", "3b good.bmp\n",
@@ -268,6 +280,12 @@ void makePack(const ScratchFolder& folder) {
   folder.write("pack/topdown.bmp", editorBitmap(40, 66, -1024, 16));
   folder.write("pack/deep32.bmp", editorBitmap(40, 54, 1024, 32));
   std::filesystem::create_directories(folder.path() / "pack" / "folder.bmp");
+  std::string broken = pngFileBytes(picturePixels(5), 1024, 1024);
+  broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x55);
+  folder.write("pack/wall.png", pngFileBytes(picturePixels(5), 1024, 1024));
+  folder.write("pack/small.png", pngFileBytes(picturePixels(5), 512, 512));
+  folder.write("pack/broken.png", broken);
+  folder.write("pack/fake.PNG", good);
 }
 
 std::vector<std::string> linesOf(const std::string& output) {

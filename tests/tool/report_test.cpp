@@ -10,7 +10,9 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "picture.h"
 #include "pictures.h"
+#include "png_files.h"
 #include "scratch.h"
 #include "tool_files.h"
 
@@ -107,6 +109,36 @@ TEST(Report, ACardForEachEntryInFileOrderThenTheDumpsStillToDo) {
   for (const char* outside : {"http:", "https:", "//", "<link", "@import", "src=\"/"}) {
     EXPECT_EQ(page.find(std::string("=\"") + outside), std::string::npos) << outside;
   }
+}
+
+TEST(Report, ShowsPngEntriesAsTheModuleReadsThem) {
+  ScratchFolder folder;
+  const std::string brick = keyOf(surfaceWithPicture(0));
+  folder.write("pack/wall.png", pngFileBytes(picturePixels(4), 1024, 1024));
+  folder.write("pack/small.png", pngFileBytes(picturePixels(4), 512, 512));
+  folder.write("pack/dump/" + brick + ".bmp", textureFileBytes(surfaceWithPicture(0)));
+  folder.write("pack/config.cfg", brick + " = wall.png\n5e = small.png\n");
+  const ChildResult run = texlift(folder, {"report", "pack"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string page = readBytes(folder.path() / "pack" / "report.html");
+  EXPECT_EQ(all(page, "<span class=\"state\">([^<]*)</span>"),
+            (std::vector<std::string>{"replaced", "would stop the game"}));
+  EXPECT_NE(page.find("it is a PNG of 512x512; a picture must be 1024x1024"), std::string::npos);
+  const std::vector<std::string> pictures = all(page, "<img src=\"([^\"]+)\"");
+  ASSERT_EQ(pictures.size(), 2u) << "the game's own and the picture, on the replaced card";
+  tool::Picture shown;
+  std::string reason;
+  ASSERT_TRUE(tool::loadPicture(folder.path() / "pack" / pictures[1], std::nullopt, shown, reason))
+      << reason;
+  EXPECT_EQ(shown.width, 256);
+  // Each shown pixel is a 4x4 block of the picture as the module converts it; its top-left
+  // block's green, 6 bits in 5-6-5, lies within a level of the picture's own.
+  const std::vector<unsigned char> rgba = picturePixels(4);
+  int sum = 0;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) sum += rgba[(y * 1024 + x) * 4 + 1];
+  }
+  EXPECT_NEAR(shown.rgb[1], sum / 16, 5);
 }
 
 TEST(Report, ThePageWhereItIsToldAndNoStalePictures) {

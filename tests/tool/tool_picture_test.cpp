@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "child_process.h"
 #include "pictures.h"
+#include "png_files.h"
 #include "replace/texture_file.h"
 #include "scratch.h"
 #include "tool_files.h"
@@ -357,6 +358,42 @@ TEST(Preview, RefusesWhatTheModuleWouldRefuseAndSaysWhatItIs) {
                               "; the key is of its bytes as they stand (texlift key --image "
                               "takes the game's picture)\n");
   }
+}
+
+// A PNG entry's file, as the module reads it: preview shows it converted into the game's
+// format, and key and preview say why the module would stop on one it refuses.
+TEST(PngEntry, PreviewShowsThePictureAsTheModuleConvertsIt) {
+  ScratchFolder folder;
+  const Pixels rgba = picturePixels(9);
+  folder.write("wall.png", pngFileBytes(rgba, 1024, 1024));
+  const ChildResult shown = texlift(folder, {"preview", "wall.png", "shown.png", "--format", "565"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+  const ChildResult again =
+      texlift(folder, {"convert", "shown.png", "again.bmp", "--format", "565"});
+  ASSERT_EQ(again.exitCode, 0) << again.errors;
+  const Pixels expected = inLayout(rgba, {2, 0xF800, 0x07E0, 0x001F, 0});
+  EXPECT_TRUE(readBytes(folder.path() / "again.bmp").substr(kTexturePixelOffset) ==
+              std::string(expected.begin(), expected.end()));
+}
+
+TEST(PngEntry, KeyAndPreviewSayWhyTheModuleWouldStop) {
+  ScratchFolder folder;
+  folder.write("wall.png", pngFileBytes(picturePixels(9), 1024, 1024));
+  folder.write("small.png", pngFileBytes(picturePixels(9), 512, 512));
+  const std::string why = "a PNG of 512x512; a picture must be 1024x1024";
+  const ChildResult sound = texlift(folder, {"key", "wall.png"});
+  EXPECT_EQ(sound.exitCode, 0);
+  EXPECT_EQ(sound.errors, "") << "the module loads it";
+  const ChildResult key = texlift(folder, {"key", "small.png"});
+  EXPECT_EQ(key.exitCode, 0);
+  EXPECT_NE(key.errors.find("is no texture file the module loads: it is " + why), std::string::npos)
+      << key.errors;
+  const ChildResult preview = texlift(folder, {"preview", "small.png", "shown.png"});
+  EXPECT_EQ(preview.exitCode, 2);
+  EXPECT_NE(preview.errors.find("would end the game with \"Wrong bitmap format. Must be 1024x1024 "
+                                "16bpp\": it is " + why),
+            std::string::npos)
+      << preview.errors;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The tool's PNG files: its own reader, which takes the common kind and leaves every other
-// to stb, reads each file to the pixels stb reads it to; the files it writes are whole PNG
-// files that read back to their pixels.
+// The tool's PNG files: the module's own decoder, which the tool reads them with, reads every
+// sound file of each colour type, depth and layout to the pixels and alpha stb reads it to,
+// and refuses a damaged one, which convert then leaves to stb; the files the tool writes are
+// whole PNG files that read back to their pixels.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -27,7 +28,7 @@ struct PngCase {
   const char* name;
   int colour;  // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
   int depth = 8;
-  bool plain = true;  // the tool's own reader takes it
+  bool sound = true;  // the module's decoder takes it
   bool interlaced = false;
   int pieces = 1;                   // IDAT chunks the stream is cut into
   std::vector<std::string> chunks = {};  // before the stream: tRNS, PLTE, gAMA, tEXt, Xbcd
@@ -120,21 +121,19 @@ Bytes pngOf(const PngCase& shape) {
   return png;
 }
 
-// What the tool made of a picture file before it had a reader of its own: stb's pixels as
-// RGB, and whether an alpha was below full cover.
+// What stb reads of a picture file: its pixels as RGB, and whether an alpha, a transparent
+// colour's among them, was below full cover.
 std::optional<tool::Picture> readByStb(const Bytes& png) {
   int width = 0, height = 0, channels = 0;
   const int size = static_cast<int>(png.size());
-  if (stbi_info_from_memory(png.data(), size, &width, &height, &channels) == 0) return std::nullopt;
-  const int wanted = channels == 2 || channels == 4 ? 4 : 3;
-  unsigned char* decoded = stbi_load_from_memory(png.data(), size, &width, &height, &channels, wanted);
+  unsigned char* decoded = stbi_load_from_memory(png.data(), size, &width, &height, &channels, 4);
   if (decoded == nullptr) return std::nullopt;
   tool::Picture picture;
   picture.width = width;
   picture.height = height;
   for (int i = 0; i < width * height; ++i) {
-    picture.rgb.insert(picture.rgb.end(), decoded + i * wanted, decoded + i * wanted + 3);
-    picture.transparent = picture.transparent || (wanted == 4 && decoded[i * 4 + 3] != 255);
+    picture.rgb.insert(picture.rgb.end(), decoded + i * 4, decoded + i * 4 + 3);
+    picture.transparent = picture.transparent || decoded[i * 4 + 3] != 255;
   }
   stbi_image_free(decoded);
   return picture;
@@ -146,7 +145,7 @@ TEST_P(PngFiles, ReadToTheSamePixelsAsStbReadsThem) {
   const PngCase& shape = GetParam();
   const Bytes png = pngOf(shape);
   tool::Picture own;
-  EXPECT_EQ(tool::readPlainPng(png, own), shape.plain);
+  EXPECT_EQ(tool::readPng(png, own) == png::Fault::none, shape.sound);
   const std::optional<tool::Picture> expected = readByStb(png);
   tool::Picture read;
   std::string reason;
@@ -165,24 +164,54 @@ const PngCase kPngCases[] = {
     {.name = "rgb_in_pieces", .colour = 2, .pieces = 3},
     {.name = "rgba_in_pieces", .colour = 6, .pieces = 7},
     {.name = "rgb_with_ancillary_chunks", .colour = 2, .chunks = {"gAMA", "tEXt"}},
-    {.name = "rgb_with_a_transparent_colour", .colour = 2, .plain = false, .chunks = {"tRNS"}},
-    {.name = "rgb_with_a_suggested_palette", .colour = 2, .plain = false, .chunks = {"PLTE"}},
-    {.name = "rgb_with_an_unknown_critical_chunk", .colour = 2, .plain = false, .chunks = {"Xbcd"}},
-    {.name = "rgb_interlaced", .colour = 2, .plain = false, .interlaced = true},
-    {.name = "rgba_interlaced", .colour = 6, .plain = false, .interlaced = true},
-    {.name = "rgb_16_bits", .colour = 2, .depth = 16, .plain = false},
-    {.name = "rgba_16_bits", .colour = 6, .depth = 16, .plain = false},
-    {.name = "grey", .colour = 0, .plain = false},
-    {.name = "grey_2_bits", .colour = 0, .depth = 2, .plain = false},
-    {.name = "grey_and_alpha", .colour = 4, .plain = false},
-    {.name = "palette", .colour = 3, .plain = false, .chunks = {"PLTE"}},
-    {.name = "palette_4_bits_transparent", .colour = 3, .depth = 4, .plain = false,
+    {.name = "rgb_with_a_transparent_colour", .colour = 2, .chunks = {"tRNS"}},
+    {.name = "rgb_with_a_suggested_palette", .colour = 2, .chunks = {"PLTE"}},
+    {.name = "rgb_with_an_unknown_critical_chunk", .colour = 2, .sound = false,
+     .chunks = {"Xbcd"}},
+    {.name = "rgb_interlaced", .colour = 2, .interlaced = true},
+    {.name = "rgba_interlaced", .colour = 6, .interlaced = true},
+    {.name = "rgb_16_bits", .colour = 2, .depth = 16},
+    {.name = "rgba_16_bits", .colour = 6, .depth = 16},
+    {.name = "grey", .colour = 0},
+    {.name = "grey_2_bits", .colour = 0, .depth = 2},
+    {.name = "grey_and_alpha", .colour = 4},
+    {.name = "palette", .colour = 3, .chunks = {"PLTE"}},
+    {.name = "palette_4_bits_transparent", .colour = 3, .depth = 4,
      .chunks = {"PLTE", "tRNS"}},
-    {.name = "rgb_an_unknown_filter", .colour = 2, .plain = false, .badFilter = 9},
-    {.name = "rgb_a_wrong_checksum", .colour = 2, .plain = false, .badChecksum = true},
-    {.name = "rgb_cut_short", .colour = 2, .plain = false, .cut = true},
+    {.name = "grey_1_bit", .colour = 0, .depth = 1},
+    {.name = "grey_4_bits_transparent", .colour = 0, .depth = 4, .chunks = {"tRNS"}},
+    {.name = "grey_transparent", .colour = 0, .chunks = {"tRNS"}},
+    {.name = "grey_16_bits_transparent", .colour = 0, .depth = 16, .chunks = {"tRNS"}},
+    {.name = "grey_and_alpha_16_bits", .colour = 4, .depth = 16},
+    {.name = "grey_and_alpha_interlaced", .colour = 4, .interlaced = true},
+    {.name = "rgb_16_bits_transparent", .colour = 2, .depth = 16, .chunks = {"tRNS"}},
+    {.name = "rgba_16_bits_interlaced", .colour = 6, .depth = 16, .interlaced = true},
+    {.name = "palette_1_bit", .colour = 3, .depth = 1, .chunks = {"PLTE"}},
+    {.name = "palette_2_bits_interlaced", .colour = 3, .depth = 2, .interlaced = true,
+     .chunks = {"PLTE", "tRNS"}},
+    {.name = "palette_in_pieces", .colour = 3, .pieces = 5, .chunks = {"PLTE"}},
+    {.name = "palette_without_its_palette", .colour = 3, .sound = false},
+    {.name = "rgb_an_unknown_filter", .colour = 2, .sound = false, .badFilter = 9},
+    {.name = "rgb_a_wrong_checksum", .colour = 2, .sound = false, .badChecksum = true},
+    {.name = "rgb_cut_short", .colour = 2, .sound = false, .cut = true},
 };
 INSTANTIATE_TEST_SUITE_P(Png, PngFiles, ::testing::ValuesIn(kPngCases), CaseName());
+
+// Alpha as well, of every sound file: the module puts it into a 1-5-5-5 or 4-4-4-4 texture.
+TEST(PngFiles, DecodeToTheSameAlphaAsStbReadsThem) {
+  for (const PngCase& shape : kPngCases) {
+    if (!shape.sound) continue;
+    const Bytes png = pngOf(shape);
+    int width = 0, height = 0, channels = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_EQ(tool::readPngRgba(png, width, height, rgba), png::Fault::none) << shape.name;
+    unsigned char* byStb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                 &height, &channels, 4);
+    ASSERT_NE(byStb, nullptr) << shape.name;
+    EXPECT_TRUE(std::memcmp(byStb, rgba.data(), rgba.size()) == 0) << shape.name;
+    stbi_image_free(byStb);
+  }
+}
 
 TEST(PngFiles, WrittenWholeAndReadBackToTheirPixels) {
   std::mt19937 random(3);
@@ -213,7 +242,7 @@ TEST(PngFiles, WrittenWholeAndReadBackToTheirPixels) {
   for (const bool own : {true, false}) {
     tool::Picture read;
     const std::optional<tool::Picture> byStb = readByStb(png);
-    ASSERT_TRUE(own ? tool::readPlainPng(png, read) : byStb.has_value());
+    ASSERT_TRUE(own ? tool::readPng(png, read) == png::Fault::none : byStb.has_value());
     if (!own) read = *byStb;
     EXPECT_EQ(read.width, picture.width);
     EXPECT_EQ(read.height, picture.height);

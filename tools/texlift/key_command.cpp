@@ -13,6 +13,8 @@
 
 #include "command.h"
 #include "picture.h"
+#include "picture_entries.h"
+#include "replace/picture_file.h"
 #include "replace/fingerprint.h"
 #include "replace/texture_description.h"
 #include "replace/texture_constants.h"
@@ -81,10 +83,23 @@ bool parseCount(const std::string& text, std::int64_t& count) {
   return true;
 }
 
-// A file the module would stop on that looks meant as a texture: named .bmp, or a picture.
-bool meantAsTexture(const std::string& path, const std::vector<unsigned char>& bytes) {
+// A file the module would stop on that looks meant as a texture: named .bmp, or a picture;
+// a PNG entry's file the module converts is none.
+// words: what it is, as the module's log says it.
+bool meantAsTexture(const std::string& path, const std::vector<unsigned char>& bytes,
+                    std::string& words) {
   if (checkTextureHeader(bytes.data(), bytes.size()).fault == TextureHeaderFault::none)
     return false;
+  if (namesPicture(path.c_str())) {
+    std::vector<unsigned char> pixels;
+    std::string why;
+    if (pictureAsTheModuleMakesIt(path, PixelFormat::x555, pixels, why)) return false;
+    words = why.rfind("is ", 0) == 0 ? why.substr(3) : why;
+    return true;
+  }
+  char described[256];
+  describeWrongTexture(path.c_str(), bytes.data(), bytes.size(), described, sizeof described);
+  words = described;
   std::string extension = path.substr(path.size() < 4 ? 0 : path.size() - 4);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   int width = 0, height = 0;
@@ -103,13 +118,11 @@ int bytesKey(const std::string& path, std::int64_t count) {
   if (isTextureFile(bytes)) {
     data += kTexturePixelOffset;
     size = kTextureBytes;
-  } else if (meantAsTexture(path, bytes)) {
-    char words[256];
-    describeWrongTexture(path.c_str(), bytes.data(), bytes.size(), words, sizeof words);
+  } else if (std::string words; meantAsTexture(path, bytes, words)) {
     say(stderr,
         "texlift: warning: '%s' is no texture file the module loads: it is %s; the key is of "
         "its bytes as they stand (texlift key --image takes the game's picture)\n",
-        path.c_str(), words);
+        path.c_str(), words.c_str());
   }
   if (count < 0) count = size;
   if (count > size) {

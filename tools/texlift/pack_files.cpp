@@ -8,7 +8,9 @@
 #include "command.h"
 #include "pack_checks.h"
 #include "paths.h"
+#include "picture_entries.h"
 #include "platform/files.h"
+#include "replace/picture_file.h"
 #include "replace/texture_description.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
@@ -147,11 +149,14 @@ FileVerdict PackFiles::judge(const std::string& fileName) {
     verdict.findings.push_back({Severity::fault, shown + " " + why + "; the texture is kept"});
     return verdict;
   }
-  FileVerdict judged = judgeTexture(header, headerBytes, size, fileName, shown);
+  // A PNG the module reads whole and decodes; a bitmap by its header.
+  const bool picture = namesPicture(fileName.c_str());
+  FileVerdict judged = picture ? judgePicture(path, shown)
+                               : judgeTexture(header, headerBytes, size, fileName, shown);
   judged.findings.insert(judged.findings.begin(), verdict.findings.begin(), verdict.findings.end());
   if (judged.outcome != FileOutcome::kept && judged.outcome != FileOutcome::stopsGame) {
     judged.file = path;
-    judged.format = declaredFormat(header);
+    if (!picture) judged.format = declaredFormat(header);
   }
   return judged;
 }

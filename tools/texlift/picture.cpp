@@ -110,7 +110,7 @@ bool decodePicture(const std::vector<unsigned char>& bytes, std::optional<PixelF
              ", larger than texlift reads (at most 8192x8192 pixels); make it smaller first";
     return false;
   }
-  if (readPlainPng(bytes, picture)) return true;
+  if (readPng(bytes, picture) == png::Fault::none) return true;
   const int wanted = channels == 2 || channels == 4 ? 4 : 3;
   unsigned char* decoded =
       stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, wanted);

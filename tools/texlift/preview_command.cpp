@@ -11,7 +11,9 @@
 #include "pack_checks.h"
 #include "paths.h"
 #include "picture.h"
+#include "picture_entries.h"
 #include "png_mark.h"
+#include "replace/picture_file.h"
 #include "replace/texture_constants.h"
 #include "texture_layout.h"
 
@@ -55,6 +57,29 @@ bool namedPng(const fs::path& path) {
   return extension == ".png";
 }
 
+// A PNG entry's picture as the module converts it into the game's format.
+int previewPicture(const PreviewOptions& options, const fs::path& out) {
+  // What the module makes of the file, said as check says it.
+  const FileVerdict verdict = judgePicture(options.in, options.in);
+  if (verdict.outcome != FileOutcome::loads) return usageError(verdict.findings.front().text);
+  std::vector<unsigned char> pixels;
+  std::string why;
+  if (!pictureAsTheModuleMakesIt(options.in, options.format.value_or(PixelFormat::x555), pixels,
+                                 why)) {
+    return usageError("'" + options.in + "' " + why);
+  }
+  const int side = options.crop ? kSourceSide : kTextureSide;
+  const Picture picture = unpackPixels(pixels.data(), side, side, kTexturePitch,
+                                       options.format.value_or(PixelFormat::x555));
+  std::vector<unsigned char> png;
+  std::string reason;
+  if (!encodePng(picture, png, reason) ||
+      !writeWhole(out, markedPng(std::move(png), kMaker), reason)) {
+    return usageError("cannot write '" + options.out + "': " + reason);
+  }
+  return kDone;
+}
+
 int preview(const PreviewOptions& options) {
   const std::string& in = options.in;
   const fs::path out = pathOf(options.out);
@@ -69,8 +94,9 @@ int preview(const PreviewOptions& options) {
     return usageError("'" + options.out +
                       "' exists and was not made by texlift preview; --force writes over it");
   }
-  std::vector<unsigned char> bytes;
   std::string reason;
+  if (namesPicture(in.c_str())) return previewPicture(options, out);
+  std::vector<unsigned char> bytes;
   if (!readFile(in, bytes, reason, kMostPictureFileBytes)) {
     return usageError("cannot read '" + in + "': " + reason);
   }

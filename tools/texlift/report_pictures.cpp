@@ -10,8 +10,10 @@
 #include "command.h"
 #include "paths.h"
 #include "picture.h"
+#include "picture_entries.h"
 #include "png_mark.h"
 #include "platform/files.h"
+#include "replace/picture_file.h"
 #include "replace/texture_file.h"
 #include "texture_layout.h"
 #include "workers.h"
@@ -27,10 +29,16 @@ constexpr int kShownSide = 256;
 constexpr std::size_t kCornerBytes = (kShownSide - 1) * kTexturePitch + kShownSide * 2;
 
 // The pixels of a module texture file as the module copies them (from byte 70, as far as
-// the file goes), the first `bytes` of them read, and the format its masks declare. False
-// when the module would not load it.
+// the file goes), the first `bytes` of them read, and the format its masks declare; of a PNG,
+// the picture as the module converts it. False when the module would not load it.
 bool readTexture(const std::string& path, std::size_t bytes, std::vector<unsigned char>& pixels,
                  PixelFormat& format) {
+  // A PNG entry's picture as the module converts it; shown in 5-6-5, the finer of the two.
+  if (namesPicture(path.c_str())) {
+    format = PixelFormat::r565;
+    std::string why;
+    return pictureAsTheModuleMakesIt(path, format, pixels, why);
+  }
   const platform::File file(openPath(path, "rb"));
   if (!file) return false;
   unsigned char header[kTexturePixelOffset] = {};

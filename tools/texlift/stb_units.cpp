@@ -1,5 +1,5 @@
 // The stb libraries from Debian, compiled once for the tool: its decoders for the pictures
-// the tool's own PNG reader leaves to them, and the resampler.
+// other than PNG, and a PNG the module's decoder refuses, for convert, and the resampler.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image.h>

@@ -65,6 +65,38 @@ std::FILE* openFile(const char* path, const char* mode) {
   return file;
 }
 
+bool fileStamp(const char* path, FileStamp& stamp) {
+  if (namesDosDevice(path)) return false;
+  struct stat status{};
+  if (stat(hostPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.written = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                  static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
+  return true;
+}
+
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget) {
+  if (namesDosDevice(path)) return 0;
+  const int file = open(hostPath(path).c_str(), O_RDONLY | O_NONBLOCK);
+  if (file < 0) return 0;
+  std::uint64_t total = 0;
+  struct stat status{};
+  if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+    ssize_t read = 0;
+    while (budget - total >= size && (read = ::read(file, buffer, size)) > 0) {
+      total += static_cast<std::uint64_t>(read);
+    }
+  }
+  close(file);
+  return total;
+}
+
+bool removeFile(const char* path) { return std::remove(hostPath(path).c_str()) == 0; }
+
+bool replaceFile(const char* from, const char* to) {
+  return std::rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
+}
+
 bool makeDirectory(const char* path) {
   const std::string p = hostPath(path);
   if (mkdir(p.c_str(), 0777) == 0) return true;

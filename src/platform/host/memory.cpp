@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "platform/host/host_controls.h"
 #include "platform/memory.h"
 
@@ -13,6 +15,13 @@ int walks = 0;
 AddressSpace addressSpace() noexcept {
   ++walks;
   return answer;
+}
+
+std::uint64_t availableMemory() noexcept {
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
+                               : 0;
 }
 
 namespace host {

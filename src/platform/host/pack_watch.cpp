@@ -1,8 +1,5 @@
-#include <sys/stat.h>
-
 #include <atomic>
 #include <ctime>
-#include <string>
 
 #include "platform/host/pack_controls.h"
 #include "platform/pack_watch.h"
@@ -14,14 +11,6 @@ std::atomic<bool> folderChanged{false};
 std::atomic<std::uint32_t> now{0};
 std::atomic<long> looks{0};
 std::atomic<bool> held[256];
-
-std::string hostPath(const char* path) {
-  std::string result(path);
-  for (char& c : result) {
-    if (c == '\\') c = '/';
-  }
-  return result;
-}
 
 std::uint64_t nanoseconds(const timespec& t) {
   return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
@@ -45,12 +34,6 @@ bool FolderWatch::start(const char*) noexcept {
 
 bool FolderWatch::changed() noexcept {
   return handle_ != nullptr && folderChanged.exchange(false);
-}
-
-FileStamp fileStamp(const char* path) noexcept {
-  struct stat status{};
-  if (stat(hostPath(path).c_str(), &status) != 0) return {};
-  return {true, static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim)};
 }
 
 std::uint64_t fileClockNow() noexcept {

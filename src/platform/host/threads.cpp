@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <new>
 #include <thread>
 
@@ -15,6 +17,14 @@ BackgroundThread::~BackgroundThread() {
   }
 }
 
+void BackgroundThread::waitForEnd() noexcept {
+  if (auto* thread = static_cast<std::thread*>(thread_)) {
+    thread->join();
+    delete thread;
+    thread_ = nullptr;
+  }
+}
+
 bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   work_ = work;
   context_ = context;
@@ -24,6 +34,12 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::uint32_t milliseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
 bool threadFlag() noexcept { return flag; }

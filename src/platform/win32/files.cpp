@@ -38,6 +38,42 @@ std::FILE* openFile(const char* path, const char* mode) {
   return file;
 }
 
+bool fileStamp(const char* path, FileStamp& stamp) {
+  if (namesDosDevice(path)) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  stamp.size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  stamp.written = std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                  data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+bool replaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget) {
+  if (namesDosDevice(path)) return 0;
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  std::uint64_t total = 0;
+  DWORD read = 0;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    while (budget - total >= size &&
+           ReadFile(file, buffer, static_cast<DWORD>(size), &read, nullptr) && read > 0) {
+      total += read;
+    }
+  }
+  CloseHandle(file);
+  return total;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
 bool makeDirectory(const char* path) {
   if (CreateDirectoryA(path, nullptr)) return true;
   const DWORD attributes = GetFileAttributesA(path);

@@ -36,4 +36,10 @@ AddressSpace addressSpace() noexcept {
   return space;
 }
 
+std::uint64_t availableMemory() noexcept {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
+}
+
 }  // namespace platform

@@ -32,13 +32,6 @@ bool FolderWatch::changed() noexcept {
   return true;
 }
 
-FileStamp fileStamp(const char* path) noexcept {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return {};
-  return {true, joined(data.nFileSizeHigh, data.nFileSizeLow),
-          joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
-}
-
 std::uint64_t fileClockNow() noexcept {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

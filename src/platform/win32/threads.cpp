@@ -17,7 +17,9 @@ DWORD WINAPI runBackground(void* thread) {
 
 }  // namespace
 
-BackgroundThread::~BackgroundThread() = default;
+BackgroundThread::~BackgroundThread() {
+  if (thread_ != nullptr) CloseHandle(thread_);
+}
 
 bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   work_ = work;
@@ -26,9 +28,18 @@ bool BackgroundThread::start(void (*work)(void*), void* context) noexcept {
   const HANDLE thread = CreateThread(nullptr, 64 * 1024, runBackground, this,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
-  CloseHandle(thread);
+  thread_ = thread;
   return true;
 }
+
+void BackgroundThread::waitForEnd() noexcept {
+  if (thread_ == nullptr) return;
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+std::uint32_t milliseconds() noexcept { return GetTickCount(); }
 
 namespace {
 

@@ -1,0 +1,57 @@
+#pragma once
+// texlift's one background thread of its own, started at the game's first texture and not
+// before, so that the game's start pays for no thread: in catalogue order it converts each
+// PNG entry's picture into the picture cache, in the format of that first texture, and reads
+// each file the game will read (a bitmap, a cached picture) once through a small buffer, so
+// that the system's file cache holds the pack before the game asks for it. What it reads
+// ahead stays within half the memory the machine has free when it starts.
+#include <atomic>
+#include <cstdint>
+
+#include "platform/threads.h"
+#include "replace/mip_levels.h"
+
+class TextureCatalogue;
+
+class PackWarmer {
+ public:
+  PackWarmer() = default;
+  // Stops the thread at its next file and waits for it, and says in the log what it did,
+  // unless that is said already.
+  ~PackWarmer();
+  PackWarmer(const PackWarmer&) = delete;
+  PackWarmer& operator=(const PackWarmer&) = delete;
+
+  // On each texture the game makes: the first starts the thread over the catalogue, for
+  // pictures of masks; a later one, once the thread is done, says in the log what it did.
+  // The thread never writes the log itself: the system may stop it anywhere at the end.
+  void textureMade(const TextureCatalogue& catalogue, const PixelMasks& masks) noexcept {
+    if (state_.load(std::memory_order_acquire) >= kToldOrIdle) return;
+    slowTextureMade(catalogue, masks);
+  }
+
+  // What the thread did, once done (for the tests).
+  struct Totals {
+    std::uint32_t converted, cached, failed;
+    std::uint64_t readAhead;
+    bool unwritable;
+  };
+  bool done(Totals& totals) const noexcept;
+
+ private:
+  static void run(void* self) noexcept;
+  void slowTextureMade(const TextureCatalogue& catalogue, const PixelMasks& masks) noexcept;
+  // One catalogue entry's file: its picture cached, then read ahead.
+  void warm(const char* fileName, bool pictures, std::uint64_t& budget) noexcept;
+  void readAhead(const char* path, std::uint64_t& budget) noexcept;
+  void sayTotals() const noexcept;
+
+  enum : int { kNotStarted, kRunning, kDone, kToldOrIdle };
+  std::atomic<int> state_{kNotStarted};
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> entriesDone_{0};
+  const TextureCatalogue* catalogue_ = nullptr;
+  PixelMasks masks_{};
+  Totals totals_{};
+  platform::BackgroundThread thread_;
+};
