@@ -1,6 +1,7 @@
 #include "replace/pack_reload.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "replace/fingerprint.h"
 #include "replace/make_texture.h"
 #include "replace/module_build.h"
+#include "replace/picture_file.h"
 #include "replace/texture_file.h"
 #include "replace/texture_from_view.h"
 #include "replace/texture_state.h"
@@ -75,9 +77,29 @@ bool keyNow(GameView& view, std::uint32_t& key) {
 // A file being written may be short, or not yet have its header: the texture keeps its last
 // picture rather than meet the stop a wrong file gives at the game's start. A missing file
 // is the road the texture takes anyway.
+// A PNG is whole once its header says 1024x1024 and its last chunk, IEND, is written.
+bool wholePicture(std::FILE* file, const char* path, const char* key) {
+  static const unsigned char kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                         'I',  'H', 'D', 'R', 0,    0,    4,    0,    0, 0, 4, 0};
+  static const unsigned char kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  unsigned char start[sizeof kStart];
+  unsigned char end[sizeof kEnd];
+  const bool startFits = std::fread(start, 1, sizeof start, file) == sizeof start &&
+                         std::memcmp(start, kStart, sizeof start) == 0;
+  const bool endFits = std::fseek(file, -static_cast<long>(sizeof end), SEEK_END) == 0 &&
+                       std::fread(end, 1, sizeof end, file) == sizeof end &&
+                       std::memcmp(end, kEnd, sizeof end) == 0;
+  if (startFits && endFits) return true;
+  logEvent("texture %s: %s is not a whole PNG of 1024x1024 now (%s); the texture keeps its last "
+           "picture until the file is whole",
+           key, path, startFits ? "no IEND chunk at its end" : "its header is not of 1024x1024");
+  return false;
+}
+
 bool wholeFile(const char* path, const char* key) {
   const platform::File file(platform::openFile(path, "rb"));
   if (!file) return platform::fileKind(path) == platform::FileKind::missing;
+  if (namesPicture(path)) return wholePicture(file.get(), path, key);
   unsigned char header[kTextureHeaderBytes];
   const std::size_t read = std::fread(header, 1, sizeof header, file.get());
   const bool headerFits = checkTextureHeader(header, read).fault == TextureHeaderFault::none;
@@ -175,7 +197,12 @@ void readThePackAgain(bool byHand, bool folderChanged) noexcept {
                newName != nullptr ? newName : "the game's own picture (no longer catalogued)");
     }
   }
-  if (read) state.lookups.replace(std::move(fresh));
+  if (read) {
+    // The background thread may be walking the catalogue now: out of it before it goes.
+    state.packWarmer.pause();
+    state.lookups.replace(std::move(fresh));
+    state.packWarmer.resume();
+  }
   for (GameView* view : again) makeAgain(*view);
   logEvent("read %u: pack read again %s: %s%s, entries: %zu; textures made again: %zu", reading,
            byHand ? "by hand" : "as textures\\ changed", kCataloguePath,

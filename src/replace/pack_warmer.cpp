@@ -49,16 +49,37 @@ void PackWarmer::sayTotals() const noexcept {
 void PackWarmer::slowTextureMade(const TextureCatalogue& catalogue,
                                  const PixelMasks& masks) noexcept {
   int expected = kNotStarted;
-  if (state_.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) {
-    catalogue_ = &catalogue;
-    masks_ = masks;
-    if (!thread_.start(run, this)) state_.store(kToldOrIdle, std::memory_order_release);
-    return;
+  {
+    const platform::SpinGuard held(starting_);
+    if (state_.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) {
+      catalogue_ = &catalogue;
+      masks_ = masks;
+      if (!thread_.start(run, this)) state_.store(kToldOrIdle, std::memory_order_release);
+      return;
+    }
   }
   expected = kDone;
   if (state_.compare_exchange_strong(expected, kToldOrIdle, std::memory_order_acq_rel)) {
     sayTotals();
   }
+}
+
+void PackWarmer::pause() noexcept {
+  const platform::SpinGuard held(starting_);
+  const int was = state_.exchange(kPaused, std::memory_order_acq_rel);
+  if (was == kRunning || was == kDone) {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.waitForEnd();
+    stop_.store(false, std::memory_order_relaxed);
+  }
+  // The thread's own last word may have been kDone: the pause holds until resume.
+  state_.store(kPaused, std::memory_order_release);
+}
+
+void PackWarmer::resume() noexcept {
+  const platform::SpinGuard held(starting_);
+  entriesDone_.store(0, std::memory_order_relaxed);
+  state_.store(kNotStarted, std::memory_order_release);
 }
 
 bool PackWarmer::done(Totals& totals) const noexcept {

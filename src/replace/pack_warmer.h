@@ -30,6 +30,11 @@ class PackWarmer {
     slowTextureMade(catalogue, masks);
   }
 
+  // Before the catalogue the thread walks goes (the pack read again): the thread stopped at
+  // its next file and waited for; resume lets the next texture start it over the new one.
+  void pause() noexcept;
+  void resume() noexcept;
+
   // What the thread did, once done (for the tests).
   struct Totals {
     std::uint32_t converted, cached, failed;
@@ -46,7 +51,7 @@ class PackWarmer {
   void readAhead(const char* path, std::uint64_t& budget) noexcept;
   void sayTotals() const noexcept;
 
-  enum : int { kNotStarted, kRunning, kDone, kToldOrIdle };
+  enum : int { kNotStarted, kRunning, kDone, kToldOrIdle, kPaused };
   std::atomic<int> state_{kNotStarted};
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> entriesDone_{0};
@@ -54,4 +59,7 @@ class PackWarmer {
   PixelMasks masks_{};
   Totals totals_{};
   platform::BackgroundThread thread_;
+  // Held while the thread is started and while it is stopped for a pause, so that a pause
+  // never misses a thread being started.
+  platform::SpinLock starting_;
 };
