@@ -7,9 +7,8 @@
 
 namespace directdraw {
 
-// Intercepts the creation functions that the loaded ddraw.dll exports, and what the game's
-// import of CoCreateInstance leads to. Only code is patched: nothing is created or loaded,
-// so it is safe while the loader lock is held.
+// Intercepts ddraw.dll's creation exports and the game's CoCreateInstance import. Only code
+// is patched: nothing is created or loaded, so it is safe while the loader lock is held.
 void interceptCreation(void* ddraw);
 
 struct ImageRange;

@@ -1,7 +1,6 @@
 // texlift-launch [--here] [--dump] GAME.exe [ARGS...]: starts the game with ddraw.dll and
-// then texlift.dll (texlift-dump.dll with --dump) loaded into it before the game's own code
-// runs, in the game's own folder (the current one with --here), and gives back the game's
-// exit status.
+// then texlift.dll (--dump: texlift-dump.dll) loaded before the game's own code runs, in its
+// own folder (--here: the current one), and gives back the game's exit status.
 #include <windows.h>
 
 #include <string>
