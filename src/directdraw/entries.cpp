@@ -99,8 +99,8 @@ HRESULT createDeviceAndLearn(CreateDeviceMethod original, void* direct3D, const 
   return result;
 }
 
-// Every method the module intercepts: its name, its handler, and where a surface's table
-// holds it (creation is DirectDraw's own, at kCreateSurfaceSlot).
+// Every method the module intercepts: its name, its handler, and its place in its
+// interface's method table.
 struct MethodRow {
   Method method;
   const char* name;

@@ -32,8 +32,8 @@ struct Wanted {
 
 // Intercepts each routine as its method, with the game's other threads held once for all of
 // them; a routine intercepted already, for any method, or refused for good, is left as it
-// is. False when one was refused for a passing reason (threads that could not be held), so
-// that the caller tries again later.
+// is. False when one was refused for a passing reason (intercept::retryable), so that the
+// caller tries again later.
 bool interceptAll(std::span<const Wanted> wanted);
 
 struct ImageRange;

@@ -4,8 +4,8 @@
 // methods are learned from their method tables.
 #include "replace/handlers.h"
 
-// Filled once when the interceptions are installed at the fixed offsets: each runs the
-// original routine.
+// Filled when the interceptions are installed at the fixed offsets, emptied when that
+// ddraw.dll is unloaded: each runs the original routine.
 extern CreateSurfaceMethod createSurfaceTrampoline;
 extern LockMethod lockTrampoline;
 extern UnlockMethod unlockTrampoline;

@@ -1,6 +1,6 @@
 #pragma once
-// The sections of a 32-bit PE image as the loader laid it out in memory: only what finding
-// method tables in it needs.
+// The sections of a 32-bit PE image as the loader laid it out in memory, and its import
+// slots: only what finding method tables and the game's imports needs.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
-// DirectDraw's method tables, every interface version a game may use, in one place: where
-// each intercepted method sits, and how the module learns the tables from live objects.
+// DirectDraw's method tables, every interface version a game may use: which versions are
+// asked for, and how the module learns the tables from live objects (slots: com_slots.h).
 #include "platform/com.h"
 #include "platform/com_slots.h"
 
@@ -23,11 +23,11 @@ constexpr platform::Interface kSurfaceVersions[] = {
 
 // Intercepts CreateSurface of every DirectDraw interface version the object answers to, and
 // of the object's own table when it is a DirectDraw interface itself (as DirectDrawCreate
-// and DirectDrawCreateEx give), not only some interface of the object (as COM may).
+// and DirectDrawCreateEx give; COM may give another), and its Direct3D 7's CreateDevice.
 void learnDirectDraw(void* object, bool isDirectDraw);
-// Intercepts Lock, Unlock, Release, Blt and BltFast of the surface's own table and of every
-// surface interface version the surface answers to; on the build of the fixed offsets,
-// where Lock and Unlock are patched there, the other three only.
+// Intercepts kSurfaceMethodsIntercepted, SetSurfaceDesc (3 to 7) and textures' Load, of the
+// surface's own table and of every surface interface version it answers to; on the build of
+// the fixed offsets, where Lock and Unlock are patched there, all but those two.
 enum class SurfaceMethods { all, besidesLocks };
 // Intercepts Load of a Direct3D 7 device's table.
 void learnDevice(void* device);

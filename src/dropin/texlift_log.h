@@ -1,7 +1,7 @@
 #pragma once
 // The drop-in's word in texlift.log, made without the C runtime. What the drop-in finds while
 // it brings in the real DirectDraw it notes; the notes reach the log by texlift's own hand
-// when texlift is in the game (kNotesVariable, read by src/module/dropin_notes.h), and by
+// when texlift is in the game (TEXLIFT_NOTES_VARIABLE, of module/dropin_notes.h), and by
 // the drop-in's when it is not: in the game's current folder, where no one else writes the
 // log this session. The lines are the module's: UTF-8, each ended CR LF, after a session
 // line of the module's form. Written afresh, as the module's log is at each start.

@@ -17,7 +17,7 @@ extern const InterceptionPoint kInterceptionTable[3];
 // On the ddraw.dll at ddraw: when its own method tables confirm that the rows' offsets are
 // its CreateSurface, Lock and Unlock, installs each row (a row that cannot be installed is
 // left alone); on any other build, intercepts its creation functions, so that the methods
-// are found through the objects it makes. Nothing is reported.
+// are found through the objects it makes. What it found and did goes to texlift.log.
 void installInterceptionsOn(void* ddraw);
 
 // installInterceptionsOn the ddraw.dll already loaded, if any.

@@ -1,6 +1,6 @@
 // texlift-launch [--here] [--dump] GAME.exe [ARGS...]: starts the game with ddraw.dll and
-// then texlift.dll loaded into it before the game's own code runs, in the game's own
-// folder, and gives back the game's exit status.
+// then texlift.dll (--dump: texlift-dump.dll) loaded before the game's own code runs, in its
+// own folder (--here: the current one), and gives back the game's exit status.
 #include <windows.h>
 
 #include <string>
@@ -169,8 +169,8 @@ std::wstring findModule(const std::wstring& game, const wchar_t* name, std::wstr
   return {};
 }
 
-// The lines of texlift.log in the game's folder that tell why texlift stopped the game, if
-// the log was written since the launch.
+// The lines of texlift.log in the folder the game ran in that tell why texlift stopped the
+// game, if the log was written since the launch.
 std::wstring stopsInLog(const std::wstring& folder, const FILETIME& launched) {
   const std::wstring path = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") +
                             L"" TEXLIFT_LOG_FILE;
