@@ -32,5 +32,8 @@ class LiveCatalogue {
   TextureCatalogue& first_;
   std::atomic<const TextureCatalogue*> current_;
   std::unique_ptr<TextureCatalogue> owned_;  // the catalogue now, once it is not first_
-  mutable std::atomic<int> lookups_{0};
+  // Lookups in progress, counted by the parity of the replacements made when each began: a
+  // replacement waits only for those begun before it, never for a stream of later ones.
+  std::atomic<unsigned> replacements_{0};
+  mutable std::atomic<int> lookups_[2] = {0, 0};
 };
