@@ -57,8 +57,10 @@ bool replaceFile(const char* from, const char* to) {
 
 std::uint64_t readThrough(const char* path, void* buffer, std::size_t size, std::uint64_t budget) {
   if (namesDosDevice(path)) return 0;
-  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Shared even for deleting: an author may take the file away or write it anew meanwhile.
+  const HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   std::uint64_t total = 0;
   DWORD read = 0;
