@@ -23,6 +23,10 @@ PackWarmer::~PackWarmer() {
   stop_.store(true, std::memory_order_relaxed);
   // Before the catalogue goes; at the game's end the system has stopped the thread already.
   thread_.waitForEnd();
+  sayAtEnd();
+}
+
+void PackWarmer::sayAtEnd() const noexcept {
   const int state = state_.load(std::memory_order_acquire);
   if (state == kNotStarted || state == kToldOrIdle) return;
   const std::size_t done = entriesDone_.load(std::memory_order_relaxed);

@@ -22,6 +22,10 @@ class PackWarmer {
   PackWarmer(const PackWarmer&) = delete;
   PackWarmer& operator=(const PackWarmer&) = delete;
 
+  // What the thread did, or how far it came, for the log at the game's end, when the system
+  // has stopped it wherever it was.
+  void sayAtEnd() const noexcept;
+
   // On each texture the game makes: the first starts the thread over the catalogue, for
   // pictures of masks; a later one, once the thread is done, says in the log what it did.
   // The thread never writes the log itself: the system may stop it anywhere at the end.

@@ -89,7 +89,9 @@ TextureState::TextureState() {
   }
 }
 
-TextureState::~TextureState() {
+TextureState::~TextureState() { sayAtGameEnd(); }
+
+void TextureState::sayAtGameEnd() noexcept {
   outcomes.sayTotals(true);
   noteLeftAtOwnSizeInAll();
 }

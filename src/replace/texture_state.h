@@ -23,6 +23,7 @@ class TextureState {
   // Tells the log, last, what became of the textures in all, and how many stayed at the
   // game's own size.
   ~TextureState();
+  void sayAtGameEnd() noexcept;
   TextureState(const TextureState&) = delete;
   TextureState& operator=(const TextureState&) = delete;
 
