@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,11 +14,14 @@
 #include "case_name.h"
 #include "handler_game.h"
 #include "pictures.h"
+#include "png_files.h"
+#include "replace/picture_file.h"
 #include "platform/outermost.h"
 #include "replace/pack_reload.h"
 #include "replace/texture_state.h"
 #include "scratch.h"
 #include "seams.h"
+#include "threads.h"
 
 #if !defined(_WIN32)
 #include "platform/host/pack_controls.h"
@@ -182,6 +186,53 @@ TEST_P(PackChanges, OnlyTheTexturesWhoseEntryOrFileChangedAreMadeAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, PackChanges, ::testing::ValuesIn(kChanges), CaseName());
+
+// The background thread is held inside a picture of the catalogue read again, the rest of it
+// still to walk, while the game reads the pack once more: that catalogue must outlive the
+// walk (AddressSanitizer fails this otherwise), and the next texture starts a walk of the
+// newest.
+TEST_F(PackReload, TheBackgroundThreadIsOutOfTheCatalogueBeforeItGoes) {
+  const auto catalogueNaming = [](const char* picture) {
+    std::string entries = std::string("00000001 = ") + picture + "\n";
+    for (int i = 0; i < 1000; ++i) entries += std::to_string(10000000 + i) + " = gone.png\n";
+    return entries;
+  };
+  const auto walked = [this] {
+    PackWarmer::Totals totals{};
+    for (int waited = 0; !textureState().packWarmer.done(totals) && waited < 10000; waited += 10) {
+      draw(surfaces_[0], pictures_[waited / 10 % 2 + 1]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(textureState().packWarmer.done(totals));
+    return totals;
+  };
+  folder_.write("textures/wall.png", pngFileBytes(picturePixels(7), 1024, 1024));
+  folder_.write("textures/wall2.png", pngFileBytes(picturePixels(8), 1024, 1024));
+  startModule(catalogueNaming("wall.png"));
+  // Uncatalogued: the game's own unlocks need no picture decoded.
+  surfaces_[0] = createTexture(kFormat1555);
+  ASSERT_NE(surfaces_[0], nullptr);
+  draw(surfaces_[0], pictures_[0]);
+  walked();
+  folder_.write("textures/config.cfg", catalogueNaming("wall2.png"));
+  readAgain(true);
+
+  std::atomic<bool> holding{false};
+  runThreads(2, [&](int thread) {
+    if (thread == 0) {
+      const OnePictureAtATime held;
+      holding = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return;
+    }
+    while (!holding) std::this_thread::yield();
+    draw(surfaces_[0], pictures_[1]);  // the walk of wall2.png's catalogue begins, and waits
+    readAgain(true);
+  });
+  const PackWarmer::Totals totals = walked();
+  EXPECT_EQ(totals.converted, 2u) << "each picture converted once";
+  EXPECT_EQ(totals.cached, 1u) << "the walk of the newest catalogue finds wall2.png cached";
+}
 
 // A texture the game makes after the catalogue became unreadable still finds its entry.
 TEST_F(PackReload, ACatalogueThatCannotBeReadLeavesTheOldOneForNewTextures) {
