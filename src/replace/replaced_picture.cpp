@@ -8,6 +8,7 @@
 #include "platform/fatal_stop.h"
 #include "platform/files.h"
 #include "platform/threads.h"
+#include "replace/files_read_before.h"
 #include "replace/picture_cache.h"
 #include "replace/picture_file.h"
 #include "replace/texture_constants.h"
@@ -40,12 +41,18 @@ bool replaceWithPicture(const char* path, void* texture, LONG texturePitch,
                         const PixelMasks& masks) noexcept {
   platform::FileStamp stamp{};
   if (!platform::fileStamp(path, stamp)) return false;
-  if (readCachedPicture(catalogueName(path), stamp, masks, texture, texturePitch)) return true;
+  if (readCachedPicture(catalogueName(path), stamp, masks, texture, texturePitch)) {
+    noteReadWhole(path);
+    return true;
+  }
   const std::uint32_t started = platform::milliseconds();
   // The background thread may be converting this very picture: once it is done, the cache
   // may hold it.
   const OnePictureAtATime held;
-  if (readCachedPicture(catalogueName(path), stamp, masks, texture, texturePitch)) return true;
+  if (readCachedPicture(catalogueName(path), stamp, masks, texture, texturePitch)) {
+    noteReadWhole(path);
+    return true;
+  }
   const std::unique_ptr<unsigned char[]> pixels(
       new (std::nothrow) unsigned char[cachedPictureBytes(masks)]);
   if (pixels == nullptr) return false;
@@ -57,10 +64,15 @@ bool replaceWithPicture(const char* path, void* texture, LONG texturePitch,
     case PictureRead::missing:
     case PictureRead::noMemory: return false;
     case PictureRead::wrong:
+      if (readWholeBefore(path)) {
+        logWrongNow(path, why);
+        return true;
+      }
       logEvent("stop \"%s\": %s is %s", kWrongFormatMessage, path, why);
       fatalStop(kWrongFormatMessage);
     case PictureRead::converted: break;
   }
+  noteReadWhole(path);
   const std::size_t rowBytes = cachedPictureBytes(masks) / kTextureSide;
   auto* to = static_cast<unsigned char*>(texture);
   for (int y = 0; y < kTextureSide; ++y) {

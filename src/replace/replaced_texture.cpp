@@ -39,7 +39,11 @@ bool replaceTexture(const char* path, void* texture, LONG texturePitch,
   const std::unique_ptr<unsigned char[]> file(new (std::nothrow) unsigned char[kTextureBytes]());
   if (file == nullptr) return false;
   PixelMasks fileMasks{};
-  if (!loadReplacementTexture(path, file.get(), nullptr, &fileMasks)) return false;
+  switch (readReplacementTexture(path, file.get(), nullptr, &fileMasks)) {
+    case TextureFileRead::unopened: return false;
+    case TextureFileRead::keptAsItWas: return true;
+    case TextureFileRead::read: break;
+  }
   auto* to = static_cast<unsigned char*>(texture);
   for (int y = 0; y < kTextureSide; ++y) {
     const unsigned char* row = file.get() + y * kTexturePitch;

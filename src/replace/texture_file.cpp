@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/texlift_names.h"
+#include "replace/files_read_before.h"
 #include "replace/texture_description.h"
 
 namespace {
@@ -79,13 +80,24 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
 
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole,
                             PixelMasks* masks) noexcept {
+  return readReplacementTexture(path, pixels, whole, masks) != TextureFileRead::unopened;
+}
+
+TextureFileRead readReplacementTexture(const char* path, void* pixels, bool* whole,
+                                       PixelMasks* masks) noexcept {
   std::FILE* file = platform::openFile(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return TextureFileRead::unopened;
   unsigned char header[kTexturePixelOffset];
   const std::size_t headerBytes = std::fread(header, 1, sizeof header, file);
   if (const TextureHeaderCheck check = checkTextureHeader(header, headerBytes);
       check.fault != TextureHeaderFault::none) {
     std::fclose(file);  // by hand: the fatal stop does not return here
+    if (readWholeBefore(path)) {
+      logWrongNow(path, headerBytes < sizeof header ? "cut inside its header"
+                                                    : "of another form than a texture file");
+      if (whole != nullptr) *whole = false;
+      return TextureFileRead::keptAsItWas;
+    }
     logWrongFormat(path, header, headerBytes);
     fatalStop(kWrongFormatMessage);
   }
@@ -97,12 +109,24 @@ bool loadReplacementTexture(const char* path, void* pixels, bool* whole,
     if (masks->red == 0 || masks->green == 0 || masks->blue == 0) *masks = kMasks1555;
     masks->alpha = 0;
   }
+  // One read whole before and short now is being written: its texture keeps its picture.
+  if (readWholeBefore(path) && std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size >= 0 && size < static_cast<long>(kTexturePixelOffset) + kTextureBytes) {
+      std::fclose(file);
+      logWrongNow(path, "shorter than a texture file");
+      if (whole != nullptr) *whole = false;
+      return TextureFileRead::keptAsItWas;
+    }
+    std::fseek(file, static_cast<long>(headerBytes), SEEK_SET);
+  }
   // Straight into the surface, now that the header has passed: the read writes only what the
   // file holds, so the surface keeps whatever a short file does not cover.
   const std::size_t read = std::fread(pixels, 1, kTextureBytes, file);
   std::fclose(file);
+  if (read == static_cast<std::size_t>(kTextureBytes)) noteReadWhole(path);
   if (whole != nullptr) *whole = read == static_cast<std::size_t>(kTextureBytes);
-  return true;
+  return TextureFileRead::read;
 }
 
 bool dumpTexture(const char* path, const void* pixels, PixelMasks masks) noexcept {

@@ -43,6 +43,12 @@ void writeTextureFileHeader(unsigned char (&header)[kTexturePixelOffset],
 bool loadReplacementTexture(const char* path, void* pixels, bool* whole = nullptr,
                             PixelMasks* masks = nullptr) noexcept;
 
+// The same, told apart: a file read whole before in this game whose header is wrong now was
+// written anew while the game runs; it does not stop the game and leaves pixels alone.
+enum class TextureFileRead { read, unopened, keptAsItWas };
+TextureFileRead readReplacementTexture(const char* path, void* pixels, bool* whole = nullptr,
+                                       PixelMasks* masks = nullptr) noexcept;
+
 // Writes the kTextureBytes at pixels as a texture file that declares the surface's masks, or,
 // for a 32-bit surface, its 1024x1024 pixels of 4 bytes in a file of that format; a path that
 // cannot be created writes nothing and gives false.
