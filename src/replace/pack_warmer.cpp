@@ -71,7 +71,7 @@ void PackWarmer::slowTextureMade(const TextureCatalogue& catalogue,
 void PackWarmer::pause() noexcept {
   const platform::SpinGuard held(starting_);
   const int was = state_.exchange(kPaused, std::memory_order_acq_rel);
-  if (was == kRunning || was == kDone) {
+  if (was != kNotStarted) {
     stop_.store(true, std::memory_order_relaxed);
     thread_.waitForEnd();
     stop_.store(false, std::memory_order_relaxed);
