@@ -11,6 +11,7 @@
 #include "ddraw_double.h"
 #include "handler_game.h"
 #include "png_files.h"
+#include "replace/address_reserve.h"
 #include "replace/picture_file.h"
 #include "replace/replaced_texture.h"
 #include "replace/texture_constants.h"
@@ -72,7 +73,7 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 TEST_F(PictureHandlers, OnceAPictureIsDecodedItsRoomIsKept) {
   folder_.write("textures/wall.png", pngFileBytes(picturePixels(12), 1024, 1024));
   startModule("");
-  platform::host::setAddressSpace({1024 * kMiB + 10 * kMiB, 1024 * kMiB});
+  platform::host::setAddressSpace({kAddressReserve + 10 * kMiB, kAddressReserve + 10 * kMiB});
   IDirectDrawSurface* before = createTexture(kFormat565);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(real(before).shape().width, 1024u);
