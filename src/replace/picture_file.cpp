@@ -1,9 +1,6 @@
 #include "replace/picture_file.h"
 
-#include <zlib.h>
-
 #include <atomic>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "png/png_decoder.h"
+#include "png/zlib_inflate.h"
 #include "replace/picture_pixels.h"
 #include "replace/texture_constants.h"
 
@@ -21,19 +19,6 @@ namespace {
 // DirectDraw.
 platform::SpinLock decoding;
 std::atomic<std::uint32_t> decoded{0};
-
-bool inflateWhole(const unsigned char* stream, std::size_t streamSize, unsigned char* out,
-                  std::size_t size) {
-  z_stream z{};
-  if (streamSize > UINT_MAX || size > UINT_MAX || inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<unsigned char*>(stream);
-  z.avail_in = static_cast<uInt>(streamSize);
-  z.next_out = out;
-  z.avail_out = static_cast<uInt>(size);
-  const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == size;
-  inflateEnd(&z);
-  return whole;
-}
 
 // The file whole, at most kMostPictureFileBytes of it; null when it does not open (size 0)
 // or is larger (size its size) or memory runs out.
@@ -105,7 +90,7 @@ PictureRead convertPictureBytes(const unsigned char* bytes, std::size_t size,
   const std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[rgbaSize]);
   if (work == nullptr || rgba == nullptr) return PictureRead::noMemory;
   const png::Fault fault =
-      png::decode(bytes, size, inflateWhole, std::uint64_t{kTextureSide} * kTextureSide,
+      png::decode(bytes, size, png::inflateWithZlib, std::uint64_t{kTextureSide} * kTextureSide,
                   work.get(), workSize, rgba.get(), rgbaSize);
   if (fault != png::Fault::none) {
     std::snprintf(why, whySize, "%s", png::describe(fault));

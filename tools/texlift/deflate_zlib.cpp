@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "deflate.h"
+#include "png/zlib_inflate.h"
 
 namespace tool {
 
@@ -22,15 +23,7 @@ bool deflateFast(const unsigned char* data, std::size_t size, std::vector<unsign
 
 bool inflateExactly(const unsigned char* stream, std::size_t streamSize, unsigned char* out,
                     std::size_t size) {
-  z_stream z{};
-  if (streamSize > UINT_MAX || size > UINT_MAX || inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<unsigned char*>(stream);
-  z.avail_in = static_cast<uInt>(streamSize);
-  z.next_out = out;
-  z.avail_out = static_cast<uInt>(size);
-  const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == size;
-  inflateEnd(&z);
-  return whole;
+  return png::inflateWithZlib(stream, streamSize, out, size);
 }
 
 std::uint32_t chunkCrc(const unsigned char* bytes, std::size_t size) {
