@@ -28,12 +28,13 @@ std::uint32_t keyOfPicture(const Picture& picture) noexcept {
                     picture.bytesPerPixel);
 }
 
-TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, void* texture,
-                           LONG texturePitch, const PixelMasks& masks) noexcept {
+namespace {
+
+TextureOutcome makeByTheCatalogue(const Picture& picture, std::uint32_t pictureKey, void* texture,
+                                  LONG texturePitch, const PixelMasks& masks) noexcept {
   char key[kKeyTextSize];
   writeKeyText(pictureKey, key);
   TextureState& state = textureState();
-  state.packWarmer.textureMade(state.lookups.now(), masks);
   if (state.showingGameOwn.load(std::memory_order_relaxed)) {
     // What the game would show without the pack: no outcome of the pack's to tell.
     enlargePicture(picture.pixels, picture.pitch, picture.side, picture.bytesPerPixel, texture,
@@ -60,4 +61,16 @@ TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, voi
   noteOutcome(key, TextureOutcome::kept);
   state.outcomes.note(pictureKey, TextureOutcome::kept, fileName, named ? path : nullptr);
   return TextureOutcome::kept;
+}
+
+}  // namespace
+
+TextureOutcome makeTexture(const Picture& picture, std::uint32_t pictureKey, void* texture,
+                           LONG texturePitch, const PixelMasks& masks) noexcept {
+  const TextureOutcome outcome =
+      makeByTheCatalogue(picture, pictureKey, texture, texturePitch, masks);
+  // After the texture is made: the game's first texture reads its file alone.
+  TextureState& state = textureState();
+  state.packWarmer.textureMade(state.lookups.now(), masks);
+  return outcome;
 }
