@@ -6,8 +6,8 @@
 //   texlift-demo [--out DIR] [--load-texlift] [--until FILE]
 //                                play, and write the pictures to DIR (default: pictures);
 //                                --load-texlift: the game loads texlift.dll itself;
-//                                --until: play frames until FILE is there, then say what
-//                                each texture shows (DIR\live.txt too)
+//                                --until: play frames until FILE is there and a second
+//                                more, then say what each texture shows (DIR\live.txt too)
 //   texlift-demo --export DIR    write the textures as BMP files, for making the pack
 #include <windows.h>
 #include <ddraw.h>
@@ -119,9 +119,10 @@ int playUntil(LPDIRECTDRAW directDraw, const std::string& until, const std::stri
   }
   std::FILE* playing = std::fopen((out + "\\playing.txt").c_str(), "w");
   if (playing != nullptr) std::fclose(playing);
-  for (int waited = 0; GetFileAttributesA(until.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                       waited < 300000;
-       waited += 50) {
+  // Told to stop, it plays a second more: what was painted just before has time to show.
+  int framesLeft = 20;
+  for (int waited = 0; framesLeft > 0 && waited < 300000; waited += 50) {
+    if (GetFileAttributesA(until.c_str()) != INVALID_FILE_ATTRIBUTES) --framesLeft;
     Sleep(50);
     for (int i = 0; i < 3; ++i) {
       now[i].drawn = first[i].drawn;
