@@ -35,7 +35,7 @@ class TextureCatalogue {
 
   // Builds the index if the last load left it to be built. Any thread may call it, and may
   // look up at the same time: one thread builds and the others wait for it. The module
-  // calls it on a thread of its own, so that the game's start does not wait for it.
+  // calls it on a thread of its own for a large catalogue, so the game's start does not wait.
   void buildIndex() const noexcept;
 
   // Keys compare as whole byte strings, case included. Neither allocates.

@@ -11,7 +11,7 @@ enum class TextureOutcome { dumped, stretched, kept, replaced };
 void startDumpSession() noexcept;
 // An uncatalogued texture: dumped as a fresh 1024x1024 surface holding the game's picture
 // in its corner, with the surface's masks, when no dump of its key is there yet
-// (textures\dump made when missing), noted either way. Only 16-bit pictures are dumped.
+// (textures\dump made when missing), noted either way. Only 16- and 32-bit pictures are dumped.
 void noteUncatalogued(const char* key, const Picture& picture,
                       PixelMasks masks = kMasks1555) noexcept;
 // "KEY outcome" in logi.log, unless that line is there already.

@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace {
-// DirectDraw may destroy a surface after the module's state is gone, as the process ends.
+// DirectDraw may destroy a surface after a test's state is gone; the module's never goes.
 std::atomic<GameViews*> liveViews{nullptr};
 }  // namespace
 

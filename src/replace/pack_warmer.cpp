@@ -21,7 +21,7 @@ unsigned char readAheadBuffer[kReadAheadBytes];
 
 PackWarmer::~PackWarmer() {
   stop_.store(true, std::memory_order_relaxed);
-  // Before the catalogue goes; at the game's end the system has stopped the thread already.
+  // Before the catalogue goes: a test's state's; the module's is never destroyed.
   thread_.waitForEnd();
   sayAtEnd();
 }

@@ -1,10 +1,10 @@
 #pragma once
-// texlift's one background thread of its own, started at the game's first texture and not
-// before, so that the game's start pays for no thread: in catalogue order it converts each
-// PNG entry's picture into the picture cache, in the format of that first texture, and reads
-// each file the game will read (a bitmap, a cached picture) once through a small buffer, so
-// that the system's file cache holds the pack before the game asks for it. What it reads
-// ahead stays within half the memory the machine has free when it starts.
+// texlift's one background thread of its own, started once the game's first texture is made,
+// so that the game's start pays for no thread and that texture reads its file alone: in
+// catalogue order it converts each PNG entry's picture into the picture cache, in the format
+// of that first texture, and reads each file the game will read (a bitmap, a cached picture)
+// once through a small buffer, so that the system's file cache holds the pack before the game
+// asks for it. What it reads ahead stays within half the memory the machine has free then.
 #include <atomic>
 #include <cstdint>
 
@@ -26,7 +26,7 @@ class PackWarmer {
   // has stopped it wherever it was.
   void sayAtEnd() const noexcept;
 
-  // On each texture the game makes: the first starts the thread over the catalogue, for
+  // After each texture the game makes: the first starts the thread over the catalogue, for
   // pictures of masks; a later one, once the thread is done, says in the log what it did.
   // The thread never writes the log itself: the system may stop it anywhere at the end.
   void textureMade(const TextureCatalogue& catalogue, const PixelMasks& masks) noexcept {

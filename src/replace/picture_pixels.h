@@ -5,6 +5,6 @@
 #include "platform/directdraw.h"
 #include "replace/mip_levels.h"
 
-// side x side pixels from rgba, 16, 24 or 32 bits of the surface each,, rows side * 4 bytes apart, into out, rows pitch bytes apart.
+// side x side pixels of rgba, rows side * 4 bytes apart, into out's of 16, 24 or 32 bits.
 void packPicture(const unsigned char* rgba, int side, const PixelMasks& masks, void* out,
                  LONG pitch) noexcept;

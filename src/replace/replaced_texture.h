@@ -4,10 +4,10 @@
 #include "platform/directdraw.h"
 #include "replace/mip_levels.h"
 
-// Copies the file into the texture of rows texturePitch bytes apart: a bitmap as it stands
-// into 16-bit pixels, converted by the masks into 32-bit ones (opaque, as the files hold no
-// alpha); a PNG (by its name's extension) as replaced_picture makes it. False, the texture untouched, when the file does not open or memory for a
-// conversion runs out; a file of the wrong form takes the fatal stop.
+// Copies the file into the texture, rows texturePitch bytes apart: a bitmap as it stands into
+// 16-bit pixels, by the masks into 32-bit ones (opaque: bitmaps hold no alpha); a PNG, by its
+// extension, as replaced_picture makes it. False, the texture untouched, when the file does
+// not open or memory for a conversion runs out; a file of the wrong form takes the fatal stop.
 bool replaceTexture(const char* path, void* texture, LONG texturePitch,
                     const PixelMasks& masks) noexcept;
 

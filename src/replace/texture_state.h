@@ -13,15 +13,15 @@
 #include "replace/pack_warmer.h"
 #include "replace/texture_outcomes.h"
 
-// Everything of the module that outlives one call. Its members go in reverse order: the
-// catalogue first, then the lock registry, whose records are dropped without a call to
-// DirectDraw.
+// Everything of the module that outlives one call. The module's one is never destroyed; a
+// test's goes member by member in reverse: the background thread first, the lock registry
+// last, whose records are dropped without a call to DirectDraw.
 class TextureState {
  public:
   // Reads textures\config.cfg; when it cannot be opened, takes the fatal stop.
   TextureState();
   // Tells the log, last, what became of the textures in all, and how many stayed at the
-  // game's own size.
+  // game's own size: at a test's end; the module says it from its termination handler.
   ~TextureState();
   void sayAtGameEnd() noexcept;
   TextureState(const TextureState&) = delete;
@@ -46,7 +46,7 @@ class TextureState {
   GameViews views;
   AddressReserve addressReserve;
   TextureOutcomes outcomes;
-  // The background thread, started at the first texture; gone before the catalogue.
+  // The background thread, started once the first texture is made; gone before the catalogue.
   PackWarmer packWarmer;
 };
 

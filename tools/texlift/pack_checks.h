@@ -39,7 +39,7 @@ struct FileVerdict {
   std::optional<PixelFormat> format;  // what the masks of the file that opens declare
 };
 
-// A texture file as the module reads it, from its first 70 bytes (headerBytes of them held),
+// A bitmap entry's file as the module reads it, from its first 70 bytes (headerBytes held),
 // its size and its name; shown names it in the findings. The outcome is never kept for a file
 // that holds pixels.
 FileVerdict judgeTexture(const unsigned char* header, std::size_t headerBytes,

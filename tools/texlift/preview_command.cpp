@@ -1,5 +1,5 @@
-// texlift preview: one of the module's texture files as a PNG, upright, in the colours its
-// header declares.
+// texlift preview: a texture file as a PNG, upright, in the colours its header declares, or a
+// PNG entry's picture as the module converts it.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>

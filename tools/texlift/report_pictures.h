@@ -1,6 +1,6 @@
 #pragma once
 // The report's pictures: PNG files in a folder beside the page, made from the module's own
-// texture files.
+// texture files and from PNG entries as the module converts them.
 #include <map>
 #include <string>
 #include <vector>
