@@ -5,6 +5,8 @@
 
 #include "intercept/intercept.h"
 
+InsideLookup insideLookup = nullptr;
+
 LiveCatalogue::~LiveCatalogue() = default;
 
 bool LiveCatalogue::fileFor(const char* key, char (&name)[kNameSize]) const noexcept {
@@ -16,7 +18,9 @@ bool LiveCatalogue::fileFor(const char* key, char (&name)[kNameSize]) const noex
     lookups_[now & 1].fetch_add(1);
     lookups_[seen & 1].fetch_sub(1);
   }
-  const char* found = current_.load()->fileFor(key);
+  const TextureCatalogue& catalogue = *current_.load();
+  if (insideLookup != nullptr) insideLookup();
+  const char* found = catalogue.fileFor(key);
   const std::size_t length = found != nullptr ? strnlen(found, kNameSize - 1) : 0;
   std::memcpy(name, found != nullptr ? found : "", length);
   name[length] = '\0';

@@ -7,6 +7,12 @@
 
 #include "catalogue/texture_catalogue.h"
 
+// Called inside each lookup, in the catalogue it looks in, so that a test can hold a lookup
+// there while the catalogue is replaced. A dormant pointer: null, and nothing is called,
+// unless a test sets it.
+using InsideLookup = void (*)();
+extern InsideLookup insideLookup;
+
 class LiveCatalogue {
  public:
   static constexpr int kNameSize = sizeof(CatalogueEntry::fileName);

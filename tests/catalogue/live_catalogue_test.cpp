@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +44,48 @@ TEST(LiveCatalogue, ALookupSeesTheCatalogueThatTookTheOldOnesPlace) {
   }
   EXPECT_EQ(first.size(), 0u) << "the first catalogue's memory goes once it is replaced";
   EXPECT_EQ(live.now().size(), 2u);
+}
+
+// A lookup held inside the catalogue it looks in while another thread replaces that one:
+// the replacement must not go on, and free it, before the lookup is out.
+TEST(CatalogueThreads, AReplacementWaitsForALookupInsideTheOldCatalogue) {
+  ScratchFolder folder;
+  TextureCatalogue first;
+  ASSERT_TRUE(first.load(folder.write("first.cfg", "1 = a.bmp\n").string().c_str()));
+  LiveCatalogue live(first);
+  static std::atomic<int> stage;  // 1: a lookup is inside; 2: it may go on
+  stage = 0;
+  insideLookup = [] {
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+  };
+  std::atomic<bool> replaced{false};
+  bool replacedWhileInside = false;
+  bool found = false;
+  char name[LiveCatalogue::kNameSize] = "";
+  testing_support::runThreads(3, [&](int thread) {
+    if (thread == 0) {
+      found = live.fileFor("1", name);
+      return;
+    }
+    while (stage.load() != 1) std::this_thread::yield();
+    if (thread == 1) {
+      live.replace(loaded(folder, "second.cfg", "1 = b.bmp\n"));
+      replaced = true;
+      return;
+    }
+    // Long enough for a replacement that does not wait to be done.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!replaced && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    replacedWhileInside = replaced;
+    stage = 2;
+  });
+  insideLookup = nullptr;
+  EXPECT_FALSE(replacedWhileInside) << "the old catalogue went while a lookup was in it";
+  EXPECT_TRUE(found);
+  EXPECT_STREQ(name, "a.bmp") << "the lookup begun before the replacement: the old answer";
+  EXPECT_TRUE(live.fileFor("1", name));
+  EXPECT_STREQ(name, "b.bmp");
 }
 
 // Under ThreadSanitizer and AddressSanitizer a catalogue freed under a lookup fails this.
