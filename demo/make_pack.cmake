@@ -41,3 +41,6 @@ foreach(folder game game-without-module)
 endforeach()
 file(COPY ${OUT}/game/textures DESTINATION ${OUT}/game-without-module)
 file(COPY ${MODULE} DESTINATION ${OUT}/game)
+
+# The build leaves no Wine server or display of its own running behind it.
+execute_process(COMMAND ${EMULATOR} --stop)
